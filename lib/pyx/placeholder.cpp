@@ -1,0 +1,1 @@
+int pyx_placeholder;

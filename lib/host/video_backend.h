@@ -1,0 +1,55 @@
+// video_backend: the table each display backend fills in (private to lib/host).
+#pragma once
+
+#include "lib/host/video.h"
+
+struct video_backend {
+    const char* name;
+    int (*set_mode)(int width, int height, int bpp);
+    void (*reset_mode)(void);
+    int (*lock)(video_surface* out);
+    void (*unlock)(void);
+    int (*restore)(void);
+    int (*set_palette)(int first, int count, const uint8_t* rgb);
+    int (*get_palette)(int first, int count, uint8_t* rgb);
+    void (*set_title)(const char* title);
+    void (*pump)(void);
+    int (*mouse_read)(int* dx, int* dy, int* buttons);
+    void (*mouse_position)(int* x, int* y);
+    void (*mouse_warp)(int x, int y);
+    int (*lock_keys)(void);
+    uint32_t (*time_ms)(void);
+    void (*sleep_ms)(uint32_t ms);
+    int (*msgbox)(const char* caption, const char* text, int flags);
+    int (*sound_play)(const void* wav, size_t size);
+    void (*sound_stop)(void);
+};
+
+extern const video_backend video_sdl_backend;
+extern const video_backend video_headless_backend;
+
+// The backend in use (chosen on first call).
+const video_backend* video_current(void);
+
+// Shared state every backend reports into: the key buffer, the messages
+// and the activation flag.
+void video_post_key(uint8_t code, int down);
+void video_post_msg(int type, int value);
+void video_set_active(int active);
+void video_clear_queues(void);
+
+// The monotonic host clock in milliseconds, 32-bit.
+uint32_t video_monotonic_ms(void);
+
+// Decoded sound, for the backends: the WAV image as 16-bit or 8-bit PCM.
+// Parsed by SDL's WAV reader on both backends.
+struct sound_pcm {
+    int freq, channels, bits;
+    uint8_t* data;
+    uint32_t size;
+};
+int sound_decode(const void* wav, size_t size, sound_pcm* out);
+void sound_free(sound_pcm* pcm);
+
+// The headless transcript (QV_TRANSCRIPT): one line, already formatted.
+void video_transcript(const char* line);

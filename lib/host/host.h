@@ -2,62 +2,183 @@
 // Windows conventions; this layer maps them onto the Linux machine.
 //
 // Index
-//   machine root .......... host_init, host_root
-//   DOS paths ............. host_to_native, host_from_native
+//   machine root .......... host_init, host_exit, host_root
+//   DOS paths ............. host_to_native, host_from_native, host_getcwd, host_chdir
 //   files and folders ..... host_fopen, host_remove, host_mkdir, host_rmdir,
-//                           host_exists, host_is_dir, host_getcwd, host_chdir
-//   processes ............. host_split_cmdline, host_run
+//                           host_exists, host_is_dir, host_copy_mode, host_copy_file
+//   drives ................ host_drive_type, host_drive_free, host_drive_free32,
+//                           host_drive_list, host_cd_drive, host_windows_dir
+//   processes ............. host_split_cmdline, host_free_args, host_run
+//   registry .............. lib/host/registry.h
+//   shortcuts ............. lib/host/shortcut.h
 //
 // Results: 0 for success, a negative HOST_E* code for failure, unless a
-// function's comment says otherwise.
+// function's comment says otherwise. host_last_errno() gives the host's errno
+// of the last failed call.
+//
+// The machine root
+//   QV_ROOT names it; when unset (or empty) it is $XDG_DATA_HOME/quorvale, and
+//   ~/.local/share/quorvale when XDG_DATA_HOME is unset or not absolute. On
+//   first use it is created with:
+//     dosdevices/c: -> ../drive_c    (drive C, a relative symlink as Wine does)
+//     drive_c/WINDOWS                (the Windows directory, C:\WINDOWS)
+//     drive_c/WINDOWS/Start Menu/Programs
+//     registry.reg                   (seeded, see registry.h)
+//   Drives are the entries "x:" of dosdevices (symlinks to folders, or
+//   folders); a user adds one with  ln -s /mnt/big "$QV_ROOT/dosdevices/e:".
+//   The entries are read on every lookup, so drives added while a program
+//   runs are seen at once.
+//
+// DOS paths
+//   "X:\A\B" goes through dosdevices/x:. A path without a drive is relative to
+//   the current directory, "\A" is A at the root of the current drive. "\" and
+//   "/" both separate; empty components and "." are dropped, ".." stops at the
+//   drive's root. "X:A" (a drive without a separator) is relative to the
+//   current directory when X is the current drive and to X's root otherwise
+//   (no per-drive current directories are kept). UNC names (\\server\share)
+//   are refused with HOST_EINVAL.
+//   Lookup is case-insensitive: a component that exists exactly as given is
+//   taken; otherwise the entries of the folder are compared with ASCII letters
+//   folded, and when several match (A and a on a case-sensitive disk) the
+//   smallest name in byte order is taken so results never depend on directory
+//   order. A component that does not exist keeps the case given, and so do
+//   all components after it.
+//   Host paths handed out are resolved (no symlinks in the drive part), so a
+//   host path from host_to_native maps back with host_from_native.
+//
+// The CD
+//   When host_init finds the current directory outside every drive, that
+//   folder becomes, for this process only, the first letter from D without a
+//   dosdevices entry, and that drive is a CD (HOST_DRIVE_CDROM, 0 bytes
+//   free). Child processes started in the same folder find the same letter.
+//   The current directory of a process that later changes to a folder no
+//   drive covers has no DOS form: host_getcwd reports HOST_ENOENT.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 enum {
     HOST_OK = 0,
-    HOST_EFAIL = -1,    // any other failure
-    HOST_EEXIST = -2,   // the entry already exists
-    HOST_EACCES = -3,   // access refused
-    HOST_ENOENT = -4,   // a component of the path does not exist
+    HOST_EFAIL = -1,  // any other failure
+    HOST_EEXIST = -2, // the entry already exists
+    HOST_EACCES = -3, // access refused (permissions, read-only medium)
+    HOST_ENOENT = -4, // a component of the path does not exist
     HOST_ENOTEMPTY = -5,
     HOST_ERANGE = -6,   // a result does not fit the caller's buffer
     HOST_EINVAL = -7,   // malformed path or argument
+    HOST_EBADFILE = -8, // a stored file is damaged (see host_reg_last_error)
+    HOST_ENOEXEC = -9,  // the program exists but cannot be run
 };
 
 constexpr size_t HOST_PATH_MAX = 4096;
 
-// Prepares the machine root (QV_ROOT, default $XDG_DATA_HOME/quorvale) and
-// the drive map of this process. Called by every program at start; the other
-// calls call it themselves when it has not run. Returns 0 or HOST_EFAIL.
+// ---------------------------------------------------------------------------
+// Machine root
+
+// Prepares the machine root and the drive map of this process. Called by
+// every program at start; the other calls call it themselves when it has not
+// run. Returns 0 or HOST_EFAIL (root cannot be created; see host_last_errno).
 int host_init(void);
+// Forgets the machine root and the CD drive so that the next call starts
+// again from the environment (tests use it to switch roots).
+void host_exit(void);
+// The machine root as an absolute host path ("" before a successful init).
 const char* host_root(void);
+int host_last_errno(void);
 
-// DOS path -> host path, case-insensitively matching existing components.
-// Components that do not exist keep the case given.
+// ---------------------------------------------------------------------------
+// DOS paths
+
+// DOS path -> host path, matching existing components without regard to case.
+// HOST_ENOENT when the drive does not exist, HOST_EINVAL for an empty or UNC
+// path, HOST_ERANGE when out is too small.
 int host_to_native(const char* dos, char* out, size_t outsize);
-// Host path -> DOS path ("C:\\GAMES\\X"); HOST_ENOENT when no drive covers it.
+// Host path (absolute, or relative to the current directory) -> DOS path
+// ("C:\GAMES\X", "C:\" for a drive's root). The longest drive folder that
+// contains the path wins. HOST_ENOENT when no drive covers it.
 int host_from_native(const char* native, char* out, size_t outsize);
-
-FILE* host_fopen(const char* dos, const char* mode);
-int host_remove(const char* dos);
-int host_mkdir(const char* dos);
-int host_rmdir(const char* dos);
-int host_exists(const char* dos); // 1 or 0
-int host_is_dir(const char* dos); // 1 or 0
-int host_getcwd(char* out, size_t outsize); // DOS form
+// The current directory in DOS form.
+int host_getcwd(char* out, size_t outsize);
 int host_chdir(const char* dos);
-int host_last_errno(void); // the host's error number of the last failed call
 
-// Splits a Windows command line into arguments by the usual rules. Returns
-// the count and sets *argv to an array (null-terminated) released with
-// host_free_args.
+// ---------------------------------------------------------------------------
+// Files and folders (all names are DOS paths)
+
+// fopen through the path mapping; null on failure (host_last_errno tells why).
+FILE* host_fopen(const char* dos, const char* mode);
+// Removes a file (not a folder).
+int host_remove(const char* dos);
+// Makes one folder. HOST_EEXIST when anything by that name exists,
+// HOST_EACCES when refused (permissions, read-only), HOST_ENOENT when the
+// parent folder (or the drive) is missing, HOST_EFAIL otherwise.
+int host_mkdir(const char* dos);
+// Removes an empty folder: HOST_ENOTEMPTY, HOST_ENOENT, HOST_EACCES.
+int host_rmdir(const char* dos);
+int host_exists(const char* dos); // 1 or 0 (any kind of entry)
+int host_is_dir(const char* dos); // 1 or 0
+// Adds the execute bits of src's mode to dst (src's x bits for user, group,
+// other, where dst has the matching read bit). Used after a copy.
+int host_copy_mode(const char* src_dos, const char* dst_dos);
+// Copies a file (created or truncated, owner read/write, src's execute bits).
+int host_copy_file(const char* src_dos, const char* dst_dos);
+
+// ---------------------------------------------------------------------------
+// Drives
+
+enum {
+    HOST_DRIVE_NONE = 0,  // no such drive (or its folder is missing)
+    HOST_DRIVE_FIXED = 1, // a dosdevices entry
+    HOST_DRIVE_CDROM = 2, // the folder the program started in (see The CD)
+};
+// letter: 'A'..'Z' or 'a'..'z'.
+int host_drive_type(char letter);
+// Free bytes for an unprivileged user (statvfs f_bavail * f_frsize). A CD
+// reports 0. HOST_ENOENT for a drive that does not exist.
+int host_drive_free(char letter, uint64_t* bytes);
+// The same, clamped at 0xFFFFFFFF for the 32-bit counts of the installer.
+int host_drive_free32(char letter, uint32_t* bytes);
+// Letters of the drives C to Z that exist (CD included), in order, as a
+// null-terminated string in out[27]. Returns their count.
+int host_drive_list(char out[27]);
+// The CD drive's letter (upper case), or 0 when there is none.
+char host_cd_drive(void);
+// The Windows directory, "C:\WINDOWS". Returns its length, or HOST_ERANGE.
+int host_windows_dir(char* out, size_t outsize);
+
+// ---------------------------------------------------------------------------
+// Processes
+
+// Splits a Windows command line into arguments by the usual rules:
+// spaces and tabs separate; double quotes group; 2n backslashes before a
+// quote give n backslashes and the quote groups, 2n+1 give n backslashes and
+// a literal quote; other backslashes are literal; inside quotes "" gives a
+// literal quote. The first argument (the program) is taken as Windows does:
+// up to the closing quote, or to the first space or tab, backslashes literal.
+// Returns the count and sets *argv to an array (null-terminated) released
+// with host_free_args; on failure (out of memory) HOST_EFAIL and *argv null.
 int host_split_cmdline(const char* cmdline, char*** argv);
 void host_free_args(char** argv);
 
-// Starts a program. program may be null (then the first token of cmdline is
-// the program). workdir null keeps the current folder. With wait, blocks and
-// stores the exit status. Returns 0 when the program started.
+// Starts a program, as CreateProcess does with its two names:
+//   program  the program file (DOS path, or a bare name), may be null;
+//   cmdline  the whole command line, its first token being the program as the
+//            program sees it (argv[0]), may be null; when program is null the
+//            program is cmdline's first token.
+// argv is cmdline split by host_split_cmdline (or just program when cmdline is
+// null or empty). The program is found thus: a name with a drive or a
+// separator is a DOS path (relative to the current directory, not to
+// workdir); a bare name is looked for in the current directory, then in the
+// folders of PATH. In each place, a name X.EXE (any case) that does not exist
+// but X does and is executable starts X. The program runs directly (execv, no
+// shell), with this process's environment, in workdir (DOS path; null or ""
+// keeps the current directory).
+// With wait, blocks until it ends and stores its exit status (128 + signal
+// number when a signal ended it). Without wait the program is detached (no
+// zombie is left) and *exit_status, when given, is set to 0.
+// Returns 0 when the program started; HOST_ENOENT when the program or workdir
+// is missing, HOST_ENOEXEC when it is not an executable file, HOST_EINVAL for
+// an empty command, HOST_EFAIL otherwise.
 int host_run(const char* program, const char* cmdline, const char* workdir, int wait,
              int* exit_status);

@@ -1,0 +1,456 @@
+// The machine root, the drive map and the DOS <-> host path mapping.
+// See host.h for the rules; this file keeps the process-wide state.
+//
+// Index
+//   state and errors ...... g_host, host_errno_result, host_last_errno
+//   machine root .......... host_init, host_exit, host_root
+//   drives ................ host_drive_folder
+//   DOS -> host ........... host_map, host_to_native
+//   host -> DOS ........... host_from_native, host_getcwd, host_chdir
+#include "lib/host/host.h"
+#include "lib/host/internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+HostState g_host;
+
+// ---------------------------------------------------------------------------
+// State and errors
+
+int host_errno_result(int e) {
+    g_host.last_errno = e;
+    switch (e) {
+        case 0:
+            return HOST_OK;
+        case EEXIST:
+            return HOST_EEXIST;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return HOST_EACCES;
+        case ENOENT:
+        case ENOTDIR:
+            return HOST_ENOENT;
+        case ENOTEMPTY:
+            return HOST_ENOTEMPTY;
+        case ENAMETOOLONG:
+            return HOST_ERANGE;
+        case ENOEXEC:
+            return HOST_ENOEXEC;
+        default:
+            return HOST_EFAIL;
+    }
+}
+
+int host_last_errno(void) {
+    return g_host.last_errno;
+}
+
+bool host_ieq(const char* a, const char* b) {
+    for (;; a++, b++) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+        if (!x) return true;
+    }
+}
+
+static bool is_sep(char c) {
+    return c == '\\' || c == '/';
+}
+
+static char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? (char)(c - 32) : c;
+}
+
+static bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+static bool resolve(const std::string& path, std::string& out) {
+    char* r = realpath(path.c_str(), nullptr);
+    if (!r) return false;
+    out = r;
+    free(r);
+    return true;
+}
+
+static bool native_cwd(std::string& out) {
+    char buf[HOST_PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return false;
+    out = buf;
+    return true;
+}
+
+static bool is_dir_path(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// mkdir that accepts an existing folder.
+static bool make_dir(const std::string& p) {
+    if (mkdir(p.c_str(), 0777) == 0) return true;
+    return errno == EEXIST && is_dir_path(p);
+}
+
+// mkdir -p for the root itself, which may sit under folders not yet made.
+static bool make_dirs(const std::string& p) {
+    if (is_dir_path(p)) return true;
+    size_t slash = p.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !make_dirs(p.substr(0, slash))) return false;
+    return make_dir(p);
+}
+
+// ---------------------------------------------------------------------------
+// Machine root
+
+static bool root_from_env(std::string& out) {
+    const char* r = getenv("QV_ROOT");
+    if (r && *r) {
+        out = r;
+        return true;
+    }
+    const char* x = getenv("XDG_DATA_HOME");
+    if (x && x[0] == '/') {
+        out = std::string(x) + "/quorvale";
+        return true;
+    }
+    const char* h = getenv("HOME");
+    if (h && *h) {
+        out = std::string(h) + "/.local/share/quorvale";
+        return true;
+    }
+    return false;
+}
+
+static bool dosdevice_exists(char letter) {
+    struct stat st;
+    char name[3] = {(char)(upper(letter) + 32), ':', 0};
+    std::string base = g_host.root + "/dosdevices/";
+    if (lstat((base + name).c_str(), &st) == 0) return true;
+    name[0] = upper(letter);
+    return lstat((base + name).c_str(), &st) == 0;
+}
+
+static int from_native(const char* native, std::string& out);
+
+int host_init(void) {
+    if (g_host.inited) return HOST_OK;
+    std::string root;
+    if (!root_from_env(root)) return host_errno_result(EINVAL), HOST_EFAIL;
+    if (root[0] != '/') {
+        std::string cwd;
+        if (!native_cwd(cwd)) return host_errno_result(errno), HOST_EFAIL;
+        root = cwd + "/" + root;
+    }
+    if (!make_dirs(root)) return host_errno_result(errno), HOST_EFAIL;
+    if (!resolve(root, g_host.root)) return host_errno_result(errno), HOST_EFAIL;
+    const std::string& r = g_host.root;
+    // Every missing piece of the layout is made again, so a damaged root
+    // heals itself; what exists is left as it is.
+    if (!make_dir(r + "/dosdevices") || !make_dir(r + "/drive_c")) {
+        int e = errno;
+        g_host.root.clear();
+        return host_errno_result(e), HOST_EFAIL;
+    }
+    struct stat st;
+    if (lstat((r + "/dosdevices/c:").c_str(), &st) != 0 &&
+        lstat((r + "/dosdevices/C:").c_str(), &st) != 0) {
+        if (symlink("../drive_c", (r + "/dosdevices/c:").c_str()) != 0 && errno != EEXIST) {
+            int e = errno;
+            g_host.root.clear();
+            return host_errno_result(e), HOST_EFAIL;
+        }
+    }
+    std::string c;
+    if (host_drive_folder('C', c)) {
+        make_dir(c + "/WINDOWS");
+        make_dir(c + "/WINDOWS/Start Menu");
+        make_dir(c + "/WINDOWS/Start Menu/Programs");
+    }
+
+    // The CD: the start folder when no drive covers it.
+    g_host.cd = 0;
+    g_host.cd_path.clear();
+    std::string cwd, resolved;
+    if (native_cwd(cwd) && resolve(cwd, resolved)) {
+        std::string dos;
+        if (from_native(resolved.c_str(), dos) == HOST_ENOENT) {
+            for (char l = 'D'; l <= 'Z'; l++) {
+                if (!dosdevice_exists(l)) {
+                    g_host.cd = l;
+                    g_host.cd_path = resolved;
+                    break;
+                }
+            }
+        }
+    }
+    g_host.inited = true;
+    host_reg_seed();
+    return HOST_OK;
+}
+
+void host_exit(void) {
+    g_host.inited = false;
+    g_host.root.clear();
+    g_host.cd = 0;
+    g_host.cd_path.clear();
+}
+
+const char* host_root(void) {
+    return g_host.root.c_str();
+}
+
+bool host_ready() {
+    return host_init() == HOST_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Drives
+
+bool host_drive_folder(char letter, std::string& out) {
+    if (!is_letter(letter) || g_host.root.empty()) return false;
+    letter = upper(letter);
+    if (g_host.cd == letter) {
+        out = g_host.cd_path;
+        return true;
+    }
+    char name[3] = {(char)(letter + 32), ':', 0};
+    std::string base = g_host.root + "/dosdevices/";
+    std::string r;
+    if (!resolve(base + name, r)) {
+        name[0] = letter;
+        if (!resolve(base + name, r)) return false;
+    }
+    if (!is_dir_path(r)) return false;
+    out = r;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// DOS -> host
+
+// A DOS path taken apart: drive letter (0 when none) and components.
+struct DosPath {
+    char drive = 0;
+    std::vector<std::string> parts;
+};
+
+// Appends the components of s to p, dropping "." and stopping ".." at the
+// root.
+static void push_parts(DosPath& p, const char* s) {
+    while (*s) {
+        while (is_sep(*s)) s++;
+        const char* b = s;
+        while (*s && !is_sep(*s)) s++;
+        if (s == b) break;
+        std::string c(b, (size_t)(s - b));
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!p.parts.empty()) p.parts.pop_back();
+            continue;
+        }
+        p.parts.push_back(c);
+    }
+}
+
+static bool parse_dos(const char* s, DosPath& out) {
+    out.drive = 0;
+    out.parts.clear();
+    if (is_letter(s[0]) && s[1] == ':') {
+        out.drive = upper(s[0]);
+        s += 2;
+    }
+    push_parts(out, s);
+    return true;
+}
+
+// The entry of folder dir whose name matches comp without regard to case.
+static bool find_ci(const std::string& dir, const std::string& comp, std::string& found) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (struct dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        if (host_ieq(e->d_name, comp.c_str()) && (!any || found.compare(e->d_name) > 0)) {
+            found = e->d_name;
+            any = true;
+        }
+    }
+    closedir(d);
+    return any;
+}
+
+// base (an existing host folder) plus components, each matched without regard
+// to case while it exists.
+static int join_ci(std::string base, const std::vector<std::string>& parts, std::string& out) {
+    bool missing = false;
+    for (const std::string& c : parts) {
+        if (!missing) {
+            std::string exact = base + "/" + c;
+            struct stat st;
+            if (lstat(exact.c_str(), &st) == 0) {
+                base = exact;
+                continue;
+            }
+            std::string found;
+            if (find_ci(base, c, found)) {
+                base += "/" + found;
+                continue;
+            }
+            missing = true;
+        }
+        base += "/" + c;
+        if (base.size() >= HOST_PATH_MAX) return host_errno_result(ENAMETOOLONG);
+    }
+    if (base.size() >= HOST_PATH_MAX) return host_errno_result(ENAMETOOLONG);
+    out = base;
+    return HOST_OK;
+}
+
+int host_map(const char* dos, std::string& out) {
+    if (!host_ready()) return HOST_EFAIL;
+    if (!dos || !*dos) return host_errno_result(EINVAL), HOST_EINVAL;
+    if (is_sep(dos[0]) && is_sep(dos[1])) return host_errno_result(EINVAL), HOST_EINVAL;
+    if (strlen(dos) >= HOST_PATH_MAX) return host_errno_result(ENAMETOOLONG);
+    DosPath p;
+    parse_dos(dos, p);
+    const char* rest = (p.drive ? dos + 2 : dos);
+    bool absolute = is_sep(rest[0]);
+    if (!p.drive || !absolute) {
+        char cwd_dos[HOST_PATH_MAX];
+        DosPath cur;
+        if (host_getcwd(cwd_dos, sizeof cwd_dos) == HOST_OK) {
+            parse_dos(cwd_dos, cur);
+        } else if (!p.drive && !absolute) {
+            // The current directory has no DOS form: relative to it on the host.
+            std::string base;
+            if (!native_cwd(base)) return host_errno_result(errno);
+            DosPath rel;
+            push_parts(rel, rest);
+            return join_ci(base, rel.parts, out);
+        } else {
+            cur.drive = 'C';
+        }
+        if (!p.drive) p.drive = cur.drive;
+        if (!absolute && p.drive == cur.drive) {
+            DosPath full = cur;
+            push_parts(full, rest);
+            p.parts = full.parts;
+        }
+    }
+    std::string root;
+    if (!host_drive_folder(p.drive, root)) return host_errno_result(ENOENT);
+    return join_ci(root, p.parts, out);
+}
+
+int host_to_native(const char* dos, char* out, size_t outsize) {
+    std::string r;
+    int rc = host_map(dos, r);
+    if (rc != HOST_OK) return rc;
+    if (!out || r.size() >= outsize) return HOST_ERANGE;
+    memcpy(out, r.c_str(), r.size() + 1);
+    return HOST_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Host -> DOS
+
+// Makes an absolute, lexically clean host path, resolving the longest part
+// that exists.
+static bool canonical(const char* native, std::string& out) {
+    std::string p;
+    if (native[0] != '/') {
+        if (!native_cwd(p)) return false;
+        p += "/";
+    }
+    p += native;
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < p.size()) {
+        while (i < p.size() && p[i] == '/') i++;
+        size_t b = i;
+        while (i < p.size() && p[i] != '/') i++;
+        if (i == b) break;
+        std::string c = p.substr(b, i - b);
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(c);
+    }
+    // Resolve the longest existing prefix; the rest is appended as it is.
+    for (size_t n = parts.size() + 1; n-- > 0;) {
+        std::string head;
+        for (size_t k = 0; k < n; k++) head += "/" + parts[k];
+        if (head.empty()) head = "/";
+        std::string r;
+        if (resolve(head, r)) {
+            if (r == "/") r.clear();
+            for (size_t k = n; k < parts.size(); k++) r += "/" + parts[k];
+            out = r.empty() ? "/" : r;
+            return true;
+        }
+    }
+    return false;
+}
+
+static int from_native(const char* native, std::string& out) {
+    if (!native || !*native) return host_errno_result(EINVAL), HOST_EINVAL;
+    std::string p;
+    if (!canonical(native, p)) return host_errno_result(errno ? errno : ENOENT);
+    char best = 0;
+    size_t best_len = 0;
+    for (char l = 'A'; l <= 'Z'; l++) {
+        std::string f;
+        if (!host_drive_folder(l, f)) continue;
+        size_t n = (f == "/") ? 0 : f.size();
+        bool inside = p.compare(0, n, f, 0, n) == 0 && (p.size() == n || p[n] == '/');
+        if (inside && (!best || n > best_len)) best = l, best_len = n;
+    }
+    if (!best) return host_errno_result(ENOENT);
+    std::string d(1, best);
+    d += ":";
+    std::string rest = p.substr(best_len);
+    if (rest.empty()) rest = "/";
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    d += rest;
+    out = d;
+    return HOST_OK;
+}
+
+int host_from_native(const char* native, char* out, size_t outsize) {
+    if (!host_ready()) return HOST_EFAIL;
+    std::string d;
+    int rc = from_native(native, d);
+    if (rc != HOST_OK) return rc;
+    if (!out || d.size() >= outsize) return HOST_ERANGE;
+    memcpy(out, d.c_str(), d.size() + 1);
+    return HOST_OK;
+}
+
+int host_getcwd(char* out, size_t outsize) {
+    if (!host_ready()) return HOST_EFAIL;
+    std::string cwd;
+    if (!native_cwd(cwd)) return host_errno_result(errno);
+    return host_from_native(cwd.c_str(), out, outsize);
+}
+
+int host_chdir(const char* dos) {
+    std::string p;
+    int rc = host_map(dos, p);
+    if (rc != HOST_OK) return rc;
+    if (chdir(p.c_str()) != 0) return host_errno_result(errno);
+    return HOST_OK;
+}

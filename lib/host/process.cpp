@@ -1,0 +1,319 @@
+// Processes: Windows command lines and program start.
+//
+// Index
+//   command line .......... host_split_cmdline, host_free_args
+//   program lookup ........ find_program
+//   start ................. host_run
+//
+// A program is started with fork and execv, never through a shell, so nothing
+// in a command line is interpreted beyond the splitting rules. Exec failures
+// travel back through a close-on-exec pipe, so a program that cannot be
+// started is reported as such. A program not waited for is started from an
+// intermediate child that ends at once (double fork): the program is then a
+// child of init and never stays a zombie, and no SIGCHLD handler is needed
+// that could steal the status of a program waited for elsewhere.
+#include "lib/host/host.h"
+#include "lib/host/internal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Command line
+
+static bool is_space(char c) {
+    return c == ' ' || c == '\t';
+}
+
+static std::vector<std::string> split(const char* p) {
+    std::vector<std::string> args;
+    if (!p) return args;
+    while (is_space(*p)) p++;
+    if (!*p) return args;
+    // The program name: quotes delimit, backslashes are plain characters.
+    std::string a;
+    if (*p == '"') {
+        for (p++; *p && *p != '"'; p++) a += *p;
+        if (*p == '"') p++;
+    } else {
+        while (*p && !is_space(*p)) a += *p++;
+    }
+    args.push_back(a);
+    for (;;) {
+        while (is_space(*p)) p++;
+        if (!*p) break;
+        a.clear();
+        bool quoted = false;
+        while (*p && (quoted || !is_space(*p))) {
+            if (*p == '\\') {
+                size_t n = 0;
+                while (*p == '\\') n++, p++;
+                if (*p == '"') {
+                    a.append(n / 2, '\\');
+                    if (n % 2) a += '"', p++;
+                } else {
+                    a.append(n, '\\');
+                }
+            } else if (*p == '"') {
+                if (quoted && p[1] == '"') {
+                    a += '"';
+                    p += 2;
+                } else {
+                    quoted = !quoted;
+                    p++;
+                }
+            } else {
+                a += *p++;
+            }
+        }
+        args.push_back(a);
+    }
+    return args;
+}
+
+static char** to_argv(const std::vector<std::string>& args) {
+    char** v = (char**)calloc(args.size() + 1, sizeof(char*));
+    if (!v) return nullptr;
+    for (size_t i = 0; i < args.size(); i++) {
+        v[i] = strdup(args[i].c_str());
+        if (!v[i]) {
+            host_free_args(v);
+            return nullptr;
+        }
+    }
+    return v;
+}
+
+int host_split_cmdline(const char* cmdline, char*** argv) {
+    if (!argv) return HOST_EINVAL;
+    std::vector<std::string> args = split(cmdline);
+    *argv = to_argv(args);
+    if (!*argv) return HOST_EFAIL;
+    return (int)args.size();
+}
+
+void host_free_args(char** argv) {
+    if (!argv) return;
+    for (char** a = argv; *a; a++) free(*a);
+    free(argv);
+}
+
+// ---------------------------------------------------------------------------
+// Program lookup
+
+static bool has_exe_suffix(const std::string& n) {
+    return n.size() > 4 && host_ieq(n.c_str() + n.size() - 4, ".exe");
+}
+
+// 0 when p is a runnable file, HOST_ENOEXEC when it exists but is not,
+// HOST_ENOENT when there is nothing.
+static int runnable(const std::string& p) {
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0) return HOST_ENOENT;
+    if (!S_ISREG(st.st_mode) || access(p.c_str(), X_OK) != 0) return HOST_ENOEXEC;
+    return HOST_OK;
+}
+
+// name in host folder dir: exact, else without regard to case.
+static bool entry_in(const std::string& dir, const std::string& name, std::string& out) {
+    std::string exact = dir + "/" + name;
+    struct stat st;
+    if (stat(exact.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        out = exact;
+        return true;
+    }
+    // Same matching as DOS paths use, by mapping the folder's DOS form when it
+    // has one; PATH folders outside every drive are matched exactly only.
+    char dos[HOST_PATH_MAX];
+    if (host_from_native(dir.c_str(), dos, sizeof dos) != HOST_OK) return false;
+    std::string d = std::string(dos) + "\\" + name, p;
+    if (host_map(d.c_str(), p) != HOST_OK || stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    out = p;
+    return true;
+}
+
+// Tries name, then (for X.EXE that does not exist) X, at one place.
+// found: 1 with out set, 0 for nothing, <0 for an entry that cannot run.
+static int try_place(const std::string& dir, const std::string& name, std::string& out) {
+    std::string p;
+    if (entry_in(dir, name, p)) {
+        out = p;
+        return 1;
+    }
+    if (has_exe_suffix(name) && entry_in(dir, name.substr(0, name.size() - 4), p) &&
+        runnable(p) == HOST_OK) {
+        out = p;
+        return 1;
+    }
+    return 0;
+}
+
+static int find_program(const std::string& name, std::string& out) {
+    if (name.empty()) return HOST_EINVAL;
+    bool has_dir =
+        name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
+    if (has_dir) {
+        std::string p;
+        int rc = host_map(name.c_str(), p);
+        if (rc != HOST_OK) return rc;
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 && has_exe_suffix(name)) {
+            std::string x;
+            if (host_map(name.substr(0, name.size() - 4).c_str(), x) == HOST_OK &&
+                runnable(x) == HOST_OK)
+                p = x;
+        }
+        rc = runnable(p);
+        if (rc == HOST_OK) out = p;
+        return rc;
+    }
+    std::vector<std::string> places;
+    char cwd[HOST_PATH_MAX];
+    bool have_cwd = getcwd(cwd, sizeof cwd) != nullptr;
+    if (have_cwd) places.push_back(cwd);
+    if (const char* path = getenv("PATH")) {
+        const char* s = path;
+        for (;;) {
+            const char* e = strchr(s, ':');
+            std::string d = e ? std::string(s, (size_t)(e - s)) : std::string(s);
+            if (!d.empty() && d[0] == '/') places.push_back(d);
+            if (!e) break;
+            s = e + 1;
+        }
+    }
+    int result = HOST_ENOENT;
+    for (const std::string& d : places) {
+        std::string p;
+        if (try_place(d, name, p) == 1) {
+            int rc = runnable(p);
+            if (rc == HOST_OK) {
+                out = p;
+                return HOST_OK;
+            }
+            // The current folder's entry is what Windows would start; a
+            // non-runnable one there is the answer. In PATH, look on.
+            if (have_cwd && &d == &places[0]) return rc;
+            result = rc;
+        }
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Start
+
+static void write_errno(int fd, int e) {
+    ssize_t n;
+    do n = write(fd, &e, sizeof e);
+    while (n < 0 && errno == EINTR);
+}
+
+[[noreturn]] static void child(const char* path, char** argv, const char* dir, int errfd) {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (dir && chdir(dir) != 0) {
+        write_errno(errfd, errno);
+        _exit(127);
+    }
+    execv(path, argv);
+    write_errno(errfd, errno);
+    _exit(127);
+}
+
+static pid_t wait_pid(pid_t pid, int* status) {
+    pid_t r;
+    do r = waitpid(pid, status, 0);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+int host_run(const char* program, const char* cmdline, const char* workdir, int wait,
+             int* exit_status) {
+    if (exit_status) *exit_status = 0;
+    if (!host_ready()) return HOST_EFAIL;
+    std::vector<std::string> args = split(cmdline);
+    std::string name = (program && *program) ? program : (args.empty() ? "" : args[0]);
+    if (name.empty()) return host_errno_result(EINVAL), HOST_EINVAL;
+    if (args.empty()) args.push_back(name);
+
+    std::string path;
+    int rc = find_program(name, path);
+    if (rc != HOST_OK) {
+        g_host.last_errno = rc == HOST_ENOEXEC ? ENOEXEC : ENOENT;
+        return rc;
+    }
+    std::string dir;
+    if (workdir && *workdir) {
+        rc = host_map(workdir, dir);
+        if (rc != HOST_OK) return rc;
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return host_errno_result(ENOENT);
+    }
+    char** argv = to_argv(args);
+    if (!argv) return host_errno_result(ENOMEM);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        host_free_args(argv);
+        return host_errno_result(errno);
+    }
+    const char* d = dir.empty() ? nullptr : dir.c_str();
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (!wait) {
+            pid_t g = fork();
+            if (g < 0) {
+                write_errno(fds[1], errno);
+                _exit(127);
+            }
+            if (g > 0) _exit(0);
+        }
+        child(path.c_str(), argv, d, fds[1]);
+    }
+    int fork_errno = errno;
+    close(fds[1]);
+    host_free_args(argv);
+    if (pid < 0) {
+        close(fds[0]);
+        return host_errno_result(fork_errno);
+    }
+    int err = 0;
+    ssize_t n;
+    do n = read(fds[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    close(fds[0]);
+
+    int status = 0;
+    if (!wait || n == (ssize_t)sizeof err) {
+        // The intermediate child, or a program that never started.
+        wait_pid(pid, &status);
+        if (n == (ssize_t)sizeof err) {
+            rc = host_errno_result(err);
+            return rc == HOST_EACCES ? HOST_ENOEXEC : rc;
+        }
+        return HOST_OK;
+    }
+    if (wait_pid(pid, &status) < 0) return host_errno_result(errno);
+    if (exit_status) {
+        if (WIFEXITED(status))
+            *exit_status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            *exit_status = 128 + WTERMSIG(status);
+    }
+    return HOST_OK;
+}

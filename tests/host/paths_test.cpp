@@ -1,0 +1,146 @@
+#include "tests/host/fixture.h"
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+using HostPaths = HostFixture;
+
+TEST_F(HostPaths, NewRootHasTheLayout) {
+    EXPECT_TRUE(fs::is_symlink(root / "dosdevices/c:"));
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices/c:"), "../drive_c");
+    EXPECT_TRUE(fs::is_directory(c / "WINDOWS/Start Menu/Programs"));
+    EXPECT_EQ(std::string(host_root()), root.string());
+    // A second start keeps what is there.
+    write_file(c / "WINDOWS/x.ini", "keep");
+    restart();
+    EXPECT_EQ(read_file(c / "WINDOWS/x.ini"), "keep");
+}
+
+TEST_F(HostPaths, RootDefaultsToXdgDataHome) {
+    unsetenv("QV_ROOT");
+    setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1);
+    restart();
+    EXPECT_EQ(std::string(host_root()), (tmp / "xdg/quorvale").string());
+    EXPECT_TRUE(fs::is_directory(tmp / "xdg/quorvale/drive_c/WINDOWS"));
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(HostPaths, DosToNativeTable) {
+    fs::create_directories(c / "Games/MyGame/Data");
+    write_file(c / "Games/MyGame/Data/file.TXT", "x");
+    fs::create_directories(tmp / "big/Stuff");
+    fs::create_symlink(tmp / "big", root / "dosdevices/e:");
+    std::string C = c.string(), E = (tmp / "big").string();
+    struct Case {
+        const char* dos;
+        std::string want;
+    } cases[] = {
+        {"C:\\GAMES\\MYGAME\\DATA\\FILE.TXT", C + "/Games/MyGame/Data/file.TXT"},
+        {"c:/games/mygame/data/File.txt", C + "/Games/MyGame/Data/file.TXT"},
+        {"C:\\games\\MyGame\\NewDir\\New.Dat", C + "/Games/MyGame/NewDir/New.Dat"},
+        {"C:\\Games\\.\\MyGame\\\\Data\\", C + "/Games/MyGame/Data"},
+        {"C:\\..\\..\\Games", C + "/Games"},
+        {"C:\\Games\\..\\..\\..\\windows", C + "/WINDOWS"},
+        {"C:\\", C},
+        {"C:", C}, // the current drive is D: "C:" is C's root
+        {"e:\\stuff\\X", E + "/Stuff/X"},
+        {"E:\\..\\..", E},
+        {"D:\\", tmp.string() + "/cd"},
+        {"Q:\\x", "error " + std::to_string(HOST_ENOENT)},
+        {"", "error " + std::to_string(HOST_EINVAL)},
+        {"\\\\server\\share\\x", "error " + std::to_string(HOST_EINVAL)},
+    };
+    for (const Case& k : cases) EXPECT_EQ(native(k.dos), k.want) << k.dos;
+}
+
+TEST_F(HostPaths, RelativeToCurrentDirectory) {
+    fs::create_directories(c / "Games/MyGame/Data");
+    ASSERT_EQ(host_chdir("c:\\GAMES\\mygame"), HOST_OK);
+    char cwd[HOST_PATH_MAX];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), HOST_OK);
+    EXPECT_STREQ(cwd, "C:\\Games\\MyGame");
+    std::string C = c.string();
+    EXPECT_EQ(native("DATA\\a.txt"), C + "/Games/MyGame/Data/a.txt");
+    EXPECT_EQ(native(".."), C + "/Games");
+    EXPECT_EQ(native("..\\..\\..\\..\\WINDOWS"), C + "/WINDOWS");
+    EXPECT_EQ(native("\\windows"), C + "/WINDOWS");
+    EXPECT_EQ(native("C:data"), C + "/Games/MyGame/Data");
+    EXPECT_EQ(host_chdir("C:\\NoSuchDir"), HOST_ENOENT);
+    // Buffers too small are refused, not overrun.
+    char small[4];
+    EXPECT_EQ(host_getcwd(small, sizeof small), HOST_ERANGE);
+    EXPECT_EQ(host_to_native("DATA", small, sizeof small), HOST_ERANGE);
+}
+
+TEST_F(HostPaths, CaseMatchIsDeterministic) {
+    fs::create_directories(c / "abc");
+    fs::create_directories(c / "ABC");
+    fs::create_directories(c / "Abd");
+    EXPECT_EQ(native("C:\\abc"), (c / "abc").string()); // exact match wins
+    EXPECT_EQ(native("C:\\aBc"), (c / "ABC").string()); // else smallest name
+    EXPECT_EQ(native("C:\\ABD\\new\\Sub"), (c / "Abd/new/Sub").string());
+}
+
+TEST_F(HostPaths, NativeToDos) {
+    fs::create_directories(c / "Games/X");
+    fs::create_directories(tmp / "big");
+    fs::create_symlink(tmp / "big", root / "dosdevices/e:");
+    EXPECT_EQ(dos(c.string()), "C:\\");
+    EXPECT_EQ(dos((c / "Games/X").string()), "C:\\Games\\X");
+    EXPECT_EQ(dos((root / "dosdevices/c:/Games").string()), "C:\\Games");
+    EXPECT_EQ(dos((c / "Games/New/file.txt").string()), "C:\\Games\\New\\file.txt");
+    EXPECT_EQ(dos((tmp / "big/a").string()), "E:\\a");
+    EXPECT_EQ(dos((tmp / "cd/setup.exe").string()), "D:\\setup.exe");
+    EXPECT_EQ(dos("/"), "error " + std::to_string(HOST_ENOENT));
+    // A drive nested inside another: the longest folder wins.
+    fs::create_symlink(c / "Games", root / "dosdevices/g:");
+    EXPECT_EQ(dos((c / "Games/X").string()), "G:\\X");
+}
+
+TEST_F(HostPaths, CdRule) {
+    EXPECT_EQ(host_cd_drive(), 'D');
+    EXPECT_EQ(host_drive_type('D'), HOST_DRIVE_CDROM);
+    EXPECT_EQ(host_drive_type('c'), HOST_DRIVE_FIXED);
+    char cwd[HOST_PATH_MAX];
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), HOST_OK);
+    EXPECT_STREQ(cwd, "D:\\");
+    uint64_t free_bytes = 1;
+    EXPECT_EQ(host_drive_free('D', &free_bytes), HOST_OK);
+    EXPECT_EQ(free_bytes, 0u);
+
+    // D taken by the user: the CD is the next free letter.
+    fs::create_directories(tmp / "dvd");
+    fs::create_symlink(tmp / "dvd", root / "dosdevices/d:");
+    restart();
+    EXPECT_EQ(host_cd_drive(), 'E');
+    EXPECT_EQ(native("D:\\"), (tmp / "dvd").string());
+
+    // Started inside a drive: no CD.
+    fs::current_path(c);
+    restart();
+    EXPECT_EQ(host_cd_drive(), 0);
+    ASSERT_EQ(host_getcwd(cwd, sizeof cwd), HOST_OK);
+    EXPECT_STREQ(cwd, "C:\\");
+}
+
+TEST_F(HostPaths, Drives) {
+    fs::create_directories(tmp / "big");
+    fs::create_symlink(tmp / "big", root / "dosdevices/f:");
+    fs::create_symlink(tmp / "missing", root / "dosdevices/g:"); // dangling: no drive
+    char list[27];
+    EXPECT_EQ(host_drive_list(list), 3);
+    EXPECT_STREQ(list, "CDF");
+    uint64_t b = 0;
+    EXPECT_EQ(host_drive_free('C', &b), HOST_OK);
+    EXPECT_GT(b, 0u);
+    uint32_t b32 = 0;
+    EXPECT_EQ(host_drive_free32('C', &b32), HOST_OK);
+    EXPECT_EQ(b32, b > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)b);
+    EXPECT_EQ(host_drive_free('G', &b), HOST_ENOENT);
+    EXPECT_EQ(host_drive_type('G'), HOST_DRIVE_NONE);
+    char w[16];
+    EXPECT_EQ(host_windows_dir(w, sizeof w), 10);
+    EXPECT_STREQ(w, "C:\\WINDOWS");
+    EXPECT_EQ(host_windows_dir(w, 10), HOST_ERANGE);
+}

@@ -1,0 +1,79 @@
+// instutil: the installer's helpers over the install script.
+//
+// Index
+//   texts ............... getString, convertNewLines
+//   install types ....... initInstTypes
+//   macros .............. expandMacro
+//   messages ............ sprintfBox, instSetMessageFunc
+//   formats ............. formatFits
+//   debug lines ......... instDebugPrintf, instSetDebugFunc
+//
+// Routines return 1 for success and 0 for failure unless stated.
+#pragma once
+
+#include <cstddef>
+
+#include "install/settings.h"
+
+// The text shown in place of a missing or empty [Strings] entry.
+constexpr const char* INST_STRING_ERROR = "*STRING ERROR!*";
+
+// The [Strings] text for key with every backslash-n turned into a line feed
+// (converted in place once, so asking twice gives the same text), or
+// INST_STRING_ERROR when the key is missing or empty. The text belongs to
+// settings and stays valid until settingsClose.
+const char* getString(const char* key);
+
+// Turns every backslash followed by 'n' into one line feed, in place, and
+// returns text (null stays null). length is the text's current length (the
+// conversion stops at the terminator if that comes first). The work is done
+// in a 256-byte buffer: a text longer than 255 characters is cut to its
+// first 255 characters, converted.
+char* convertNewLines(char* text, int length);
+
+// Reads [Install] InstallTypes and each type's file list (its s= line) and
+// display text (FullName) into instTypes and numInstTypes. 0, after a message
+// box, when the script names no type or 16 or more (numInstTypes is then 0).
+//
+// FullName is a printf format that receives the size in millions of bytes
+// (times 1.13) as one double. It comes from the CD, so it is checked first
+// (formatFits with "f": at most one floating conversion, %% allowed); a type
+// whose FullName is missing or refused gets the display text
+// "<name> (<size> MB)" instead, with one decimal.
+int initInstTypes(void);
+
+// Copies src into dest (destSize bytes) with the first "%os%" replaced by
+// "WIN". 1 when src contained "%os%", 0 otherwise. A result longer than
+// destSize - 1 characters is cut. dest must not overlap src.
+int expandMacro(char* dest, size_t destSize, const char* src);
+
+// Formats into a 1024-byte buffer (longer texts are cut) and shows the text
+// in a modal message box through the message function. Returns the length
+// of the text shown.
+int sprintfBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The message function: receives each finished message-box text. The default
+// writes it to standard error. Null restores the default; returns the one
+// that was in place.
+typedef void (*instMessageFunc)(const char* text);
+instMessageFunc instSetMessageFunc(instMessageFunc f);
+
+// Checks a printf format that comes from the script before it is used with
+// the arguments described by kinds, one letter per argument in order:
+//   'i' an int-sized integer or character (d i u o x X c, h and hh allowed)
+//   'l' a long integer (the same with the l modifier)
+//   'f' a double (a A e E f F g G, l allowed)
+//   's' a text (s)
+// 1 when every conversion reads the next argument of its kind (fewer
+// conversions than arguments is fine), %% appears only as itself, and no
+// conversion takes its width or precision from an argument (*), names an
+// argument by position ($), or writes through one (%n). Widths and
+// precisions above 255 are refused too. 0 otherwise, and for a null format.
+int formatFits(const char* format, const char* kinds);
+
+// Debug lines of the installer modules. They are formatted (at most 255
+// characters) and given to the debug function; with none set they are
+// dropped. Returns the formatted length, or 0 when dropped.
+typedef void (*instDebugFunc)(const char* text);
+void instSetDebugFunc(instDebugFunc f);
+int instDebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,1 +1,0 @@
-int color_placeholder;

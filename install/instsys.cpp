@@ -1,0 +1,350 @@
+// instsys: drives and free space, directory creation and the directory
+// stack, the roll-back of a cancelled installation, shortcuts and the
+// placement of the uninstaller.
+//
+// Decisions of our own:
+// - Free space above 4 GB is clamped to the largest 32-bit count (lib/host
+//   does the clamping), so a big drive is always offered.
+// - DriveListEntry comes from the CD: it is checked (formatFits) before use,
+//   with %c/%d/%u-style or %lu-style conversions for the free space. A format
+//   that does not fit is replaced by "%c: %u MB".
+// - createDir refuses a path of 260 characters or more instead of cutting it
+//   (a cut path names another directory).
+// - The roll-back reads lines of at most 511 characters; a longer line is
+//   skipped whole (its tail is never taken for an entry of its own). It acts
+//   only on files inside destPath and on directories inside destPath or
+//   above it, and never on a path with a ".." component, so a log that does
+//   not come from this installation cannot remove anything else.
+// - makeShortcut skips a shortcut whose target name is empty.
+#include "install/instsys.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "install/instutil.h"
+#include "install/memdbg.h"
+#include "install/settings.h"
+#include "install/uninst.h"
+#include "lib/host/host.h"
+
+namespace {
+
+constexpr int kPathSize = INST_PATH_LEN;     // 260
+constexpr int kLineSize = UNINST_ENTRY_SIZE; // 512: lines up to 511 characters
+constexpr int kDriveLineSize = 100;
+
+// ---- Drive tables --------------------------------------------------------
+
+instFreeSpaceFunc freeSpaceFunc = host_drive_free32;
+
+char drives[INST_MAX_DRIVES][3];
+uint32_t spaceFree[INST_MAX_DRIVES];
+int numDrives[INST_MAX_TYPES];
+char* driveList[INST_MAX_TYPES][INST_MAX_DRIVES];
+char driveListLetter[INST_MAX_TYPES][INST_MAX_DRIVES];
+
+// ---- Directory stack -----------------------------------------------------
+
+struct DirNode {
+    char path[kPathSize];
+    DirNode* next;
+};
+DirNode* top;
+
+bool endsWithBackslash(const char* s) {
+    size_t n = strlen(s);
+    return n > 0 && s[n - 1] == '\\';
+}
+
+void formatDriveLine(char* out, size_t size, char letter, uint32_t mb) {
+    const char* format = getString("DriveListEntry");
+    if (formatFits(format, "ii"))
+        snprintf(out, size, format, letter, static_cast<unsigned>(mb));
+    else if (formatFits(format, "il"))
+        snprintf(out, size, format, letter, static_cast<unsigned long>(mb));
+    else
+        snprintf(out, size, "%c: %u MB", letter, static_cast<unsigned>(mb));
+}
+
+} // namespace
+
+int showStringBox(const char* key, const char* arg) {
+    const char* text = getString(key);
+    if (arg ? formatFits(text, "s") : formatFits(text, "")) return sprintfBox(text, arg);
+    // A text that would read arguments it is not given is shown as it stands.
+    return sprintfBox("%s", text);
+}
+
+int joinPath(char* out, size_t outSize, const char* dir, const char* name) {
+    if (!out || outSize == 0) return 0;
+    const char* sep = (dir[0] && !endsWithBackslash(dir)) ? "\\" : "";
+    int n = snprintf(out, outSize, "%s%s%s", dir, sep, name);
+    if (n < 0 || static_cast<size_t>(n) >= outSize) {
+        out[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+// ---- Drives ----------------------------------------------------------------
+
+int getDiskFreeSpace(int drive, uint32_t* freeBytes) {
+    if (!freeBytes) return 0;
+    *freeBytes = 0;
+    if (drive < 1 || drive > 26) return 0;
+    uint32_t bytes = 0;
+    if (freeSpaceFunc(static_cast<char>('A' + drive - 1), &bytes) != HOST_OK) return 0;
+    *freeBytes = bytes;
+    return 1;
+}
+
+instFreeSpaceFunc instSetFreeSpaceFunc(instFreeSpaceFunc f) {
+    instFreeSpaceFunc old = freeSpaceFunc;
+    freeSpaceFunc = f ? f : host_drive_free32;
+    return old;
+}
+
+int getDriveInfo(char (*outDrives)[3], uint32_t* outFree) {
+    int n = 0;
+    for (int d = 3; d <= 26; d++) {
+        uint32_t bytes = 0;
+        if (!getDiskFreeSpace(d, &bytes) || bytes == 0) continue;
+        outDrives[n][0] = static_cast<char>('A' + d - 1);
+        outDrives[n][1] = ':';
+        outDrives[n][2] = '\0';
+        outFree[n] = bytes;
+        n++;
+    }
+    return n;
+}
+
+int initDriveSizes(void) {
+    freeDriveSizes();
+    int found = getDriveInfo(drives, spaceFree);
+    for (int i = 0; i < found; i++)
+        instDebugPrintf("Drive %c has %lu space free\n", drives[i][0],
+                        static_cast<unsigned long>(spaceFree[i]));
+    int types = numInstTypes < INST_MAX_TYPES ? numInstTypes : INST_MAX_TYPES;
+    for (int t = 0; t < types; t++) {
+        double needed = static_cast<double>(instTypes[t].size) * 1.13;
+        for (int i = 0; i < found; i++) {
+            if (static_cast<double>(spaceFree[i]) < needed) continue;
+            char line[kDriveLineSize];
+            formatDriveLine(line, sizeof line, drives[i][0], spaceFree[i] / 1000000u);
+            driveList[t][numDrives[t]] = mystrdup(line, "instsys", __LINE__);
+            driveListLetter[t][numDrives[t]] = drives[i][0];
+            numDrives[t]++;
+        }
+    }
+    return 1;
+}
+
+char** getDriveSizesList(int type, int* count) {
+    if (count) *count = 0;
+    if (type < 0 || type >= INST_MAX_TYPES || numDrives[type] == 0) return nullptr;
+    if (count) *count = numDrives[type];
+    return driveList[type];
+}
+
+char getDriveLetter(int type, int line) {
+    if (type < 0 || type >= INST_MAX_TYPES || line < 0 || line >= numDrives[type]) return 0;
+    return driveListLetter[type][line];
+}
+
+int freeDriveSizes(void) {
+    for (int t = 0; t < INST_MAX_TYPES; t++) {
+        for (int i = 0; i < numDrives[t]; i++) {
+            myfree(driveList[t][i], "instsys", __LINE__);
+            driveList[t][i] = nullptr;
+            driveListLetter[t][i] = 0;
+        }
+        numDrives[t] = 0;
+    }
+    return 1;
+}
+
+// ---- Directories -------------------------------------------------------------
+
+int existsDir(const char* path) {
+    return path && host_exists(path) ? 1 : 0;
+}
+
+int createDir(const char* path) {
+    if (!path) return 0;
+    char dir[kPathSize];
+    size_t len = strlen(path);
+    if (len >= sizeof dir) return 0;
+    memcpy(dir, path, len + 1);
+    if (len > 0 && dir[len - 1] == '\\') dir[--len] = '\0';
+
+    bool parentMade = false;
+    for (;;) {
+        int r = host_mkdir(dir);
+        if (r == HOST_OK) {
+            instDebugPrintf("MadeDir %s\n", dir);
+            uninstLogEntry("MadeDir %s", dir);
+            return 1;
+        }
+        if (r == HOST_EEXIST || r == HOST_EACCES) {
+            if (existsDir(dir)) return 1;
+            instDebugPrintf("CreateDir errno: %d!\n", host_last_errno());
+            return 0;
+        }
+        if (parentMade) return 0;
+        char* slash = strrchr(dir, '\\');
+        if (!slash || slash == dir) return 0;
+        char parent[kPathSize];
+        size_t plen = static_cast<size_t>(slash - dir);
+        memcpy(parent, dir, plen);
+        parent[plen] = '\0';
+        if (!createDir(parent)) {
+            instDebugPrintf("Couldn't make directory '%s'!\n", parent);
+            return 0;
+        }
+        parentMade = true;
+    }
+}
+
+int pushDir(const char* path) {
+    if (!path || strlen(path) >= sizeof(DirNode::path)) return 0;
+    DirNode* node = static_cast<DirNode*>(mymalloc(sizeof(DirNode), "instsys", __LINE__));
+    snprintf(node->path, sizeof node->path, "%s", path);
+    node->next = top;
+    top = node;
+    return 1;
+}
+
+int processDirStack(void) {
+    int failures = 0;
+    while (top) {
+        DirNode* node = top;
+        top = node->next;
+        if (host_rmdir(node->path) != HOST_OK) failures++;
+        myfree(node, "instsys", __LINE__);
+    }
+    return failures;
+}
+
+// ---- Roll-back -----------------------------------------------------------------
+
+namespace {
+
+bool isSep(char c) {
+    return c == '\\' || c == '/';
+}
+
+// True when a component of the DOS path is "..".
+bool hasDotDot(const char* path) {
+    const char* p = path;
+    while (*p) {
+        const char* end = p;
+        while (*end && !isSep(*end)) end++;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.') return true;
+        p = *end ? end + 1 : end;
+    }
+    return false;
+}
+
+// Length of dir without trailing separators.
+size_t trimmedLen(const char* dir) {
+    size_t n = strlen(dir);
+    while (n > 0 && isSep(dir[n - 1])) n--;
+    return n;
+}
+
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameText(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+bool sameWord(const char* a, const char* b) {
+    size_t n = strlen(b);
+    return strlen(a) == n && sameText(a, b, n);
+}
+
+// path lies strictly inside dir (DOS paths, letters compared without case).
+bool insideDir(const char* path, const char* dir) {
+    size_t n = trimmedLen(dir);
+    return n > 0 && strlen(path) > n + 1 && sameText(path, dir, n) && isSep(path[n]);
+}
+
+// path is dir or one of its parents.
+bool dirOrAbove(const char* path, const char* dir) {
+    size_t n = trimmedLen(path);
+    size_t d = strlen(dir);
+    return n > 0 && n <= d && sameText(path, dir, n) && (d == n || isSep(dir[n]));
+}
+
+// Reads one line of at most size - 1 characters without its line end.
+// Returns 1 for a line, 0 at the end of the file, -1 for a line that was too
+// long (the rest of it is skipped).
+int readLine(FILE* f, char* buf, size_t size) {
+    if (!fgets(buf, static_cast<int>(size), f)) return 0;
+    size_t n = strlen(buf);
+    bool complete = n > 0 && buf[n - 1] == '\n';
+    if (!complete && !feof(f)) {
+        int c;
+        while ((c = fgetc(f)) != EOF && c != '\n') {
+        }
+        return -1;
+    }
+    while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = '\0';
+    return 1;
+}
+
+} // namespace
+
+int deinstall(void) {
+    char logPath[kPathSize];
+    if (!joinPath(logPath, sizeof logPath, destPath, "uninst.log")) logPath[0] = '\0';
+    FILE* f = logPath[0] ? host_fopen(logPath, "rb") : nullptr;
+    if (!f) {
+        showStringBox("ErrFindUninstLog", logPath);
+        return 0;
+    }
+
+    int failures = 0;
+    char line[kLineSize];
+    int r;
+    while ((r = readLine(f, line, sizeof line)) != 0) {
+        if (r < 0) {
+            instDebugPrintf("Roll-back: line too long, skipped\n");
+            continue;
+        }
+        char* p = line;
+        while (*p == ' ' || *p == '\t') p++;
+        char* keyword = p;
+        while (*p && *p != ' ' && *p != '\t') p++;
+        if (!*p) continue; // empty, or no second word
+        *p++ = '\0';
+        while (*p == ' ' || *p == '\t') p++;
+        const char* path = p;
+        if (!*path) continue;
+
+        bool copied = sameWord(keyword, "Copied");
+        bool madeDir = sameWord(keyword, "MadeDir");
+        if (!copied && !madeDir) continue;
+        if (hasDotDot(path) || (copied && !insideDir(path, destPath)) ||
+            (madeDir && !insideDir(path, destPath) && !dirOrAbove(path, destPath))) {
+            instDebugPrintf("Roll-back: %s is outside the destination, left alone\n", path);
+            failures++;
+            continue;
+        }
+        if (copied) {
+            if (host_remove(path) != HOST_OK) failures++;
+        } else if (!pushDir(path)) {
+            failures++;
+        }
+    }
+    fclose(f);
+    host_remove(logPath);
+
+    failures += processDirStack();
+    if (failures != 0) showStringBox("ErrDeinstall", nullptr);
+    return failures;
+}

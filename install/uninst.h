@@ -1,0 +1,56 @@
+// uninst: the uninstall log the installer writes while it works.
+//
+// The log is opened at a fixed temporary place (C:\uninst.log, because the
+// destination does not exist yet when logging starts), receives one line per
+// item the installation creates, and is moved into the destination at the end.
+// File form (every line ends with CR LF):
+//
+//   Quorvale Uninstaller Version 1.0 (Jul 10 1997)
+//   <copyright line>
+//   (empty)
+//   Installation Report
+//   Please do not modify this file.
+//   (empty)
+//   Program: <title>
+//   Installed: MM/DD/YY at HH:MM:SS.
+//   (empty)
+//   -- Log Begin --
+//   <KEYWORD> <absolute path>        MadeDir, Copied, AddedRegKey, MadeShortcut
+//   ...
+//   -- Log End--
+//
+// Results: 1 for success, 0 for failure, unless a comment says otherwise.
+#pragma once
+
+#include <cstddef>
+
+constexpr size_t UNINST_PATH_SIZE = 260;  // tempPath, finalPath
+constexpr size_t UNINST_ENTRY_SIZE = 512; // a formatted entry: at most 511 characters
+
+// Opens the temporary log (replacing an old one) and writes the header.
+// finalPath becomes destination\uninst.log. 0 when the file cannot be created:
+// entries are then dropped and uninstClose does nothing.
+int uninstCreate(const char* title, const char* destination);
+
+// Appends one entry and a line end when the log is open. Returns the length of
+// the formatted entry. An entry that does not fit 511 characters is dropped
+// rather than cut: a cut path would name some other file.
+int uninstLogEntry(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Writes the end line, closes the log and moves it to finalPath; shows
+// ErrMovingUninst when the move fails. Always 1.
+int uninstClose(void);
+
+// Copies source to destination byte for byte in 4096-byte blocks, then removes
+// the source. 0 when anything fails: the source is then kept (a partial
+// destination is removed; a complete one stays when only the removal failed). Moving a file onto
+// itself keeps it and returns 1.
+int moveFile(const char* source, const char* destination);
+
+// The paths of the current (or last) log; empty before the first uninstCreate.
+const char* uninstTempPath(void);
+const char* uninstFinalPath(void);

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the demo CD and runs the installer on it.
+#
+#   scripts/run-demo.sh BUILD_DIR
+#
+# The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd, plus
+# install.dat packed from demo/install with BUILD_DIR's qvdat. setup then runs
+# with the CD folder as its current directory, inside the emulated machine
+# QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is already set).
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 BUILD_DIR" >&2
+    exit 2
+fi
+src=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -d "$1" ]; then
+    echo "run-demo: no build folder $1" >&2
+    exit 1
+fi
+build=$(cd "$1" && pwd)
+
+find_program() { # name, then the places it may be built
+    local name=$1 p
+    shift
+    for p in "$@"; do
+        if [ -x "$build/$p/$name" ] && [ -f "$build/$p/$name" ]; then
+            echo "$build/$p/$name"
+            return 0
+        fi
+    done
+    return 1
+}
+
+qvdat=$(find_program qvdat tools/qvdat tools bin .) || {
+    echo "run-demo: qvdat was not found in $build (build the qvdat target first)" >&2
+    exit 1
+}
+setup=$(find_program setup install bin .) || {
+    echo "run-demo: setup was not found in $build (build the setup target first)" >&2
+    exit 1
+}
+
+cd_dir=$build/demo-cd
+rm -rf "$cd_dir"
+mkdir -p "$cd_dir"
+cp -a "$src/demo/cd/." "$cd_dir/"
+"$qvdat" create "$cd_dir/install.dat" "$src/demo/install"
+
+export QV_ROOT=${QV_ROOT:-$build/demo-machine}
+mkdir -p "$QV_ROOT"
+echo "Demo CD: $cd_dir"
+echo "Machine: $QV_ROOT"
+cd "$cd_dir"
+exec "$setup"

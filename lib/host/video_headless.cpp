@@ -10,7 +10,8 @@
 // - Lines that take no poll (answer, shot, lose, wait 0) run at the start of
 //   the next poll, before the step that poll takes; a trailing shot thus
 //   shows what the program drew after the last input.
-// - An OK box needs no answer line (it has one button); a yes/no or
+// - An OK box needs no answer line (it has one button) and takes one only
+//   when the next answer is "ok"; a yes/no or
 //   OK/Cancel box without one, or an answer that fits no button of the box,
 //   stops the run with an error, so a script never goes on by chance.
 // - The run stops with exit status 3 on such errors and when the program
@@ -312,13 +313,15 @@ int msgbox(const char* caption, const char* text, int flags) {
     load_script();
     int kind = flags & 0x0F;
     int answer = 0;
-    if (!S.answers.empty()) {
+    bool next_line = S.at < S.script.size() && S.script[S.at].op == SCRIPT_ANSWER;
+    if (kind == HOST_MB_OK && !(S.answers.empty() ? next_line && S.script[S.at].n == HOST_ID_OK
+                                                  : S.answers.front() == HOST_ID_OK)) {
+        answer = HOST_ID_OK; // one button: no answer line needed, none taken
+    } else if (!S.answers.empty()) {
         answer = S.answers.front();
         S.answers.pop_front();
-    } else if (S.at < S.script.size() && S.script[S.at].op == SCRIPT_ANSWER) {
+    } else if (next_line) {
         answer = S.script[S.at++].n;
-    } else if (kind == HOST_MB_OK) {
-        answer = HOST_ID_OK;
     } else {
         stop_run("the message box " + quoted(caption) + " " + quoted(text) +
                  " needs an answer line in the script");

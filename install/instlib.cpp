@@ -13,6 +13,12 @@
 //   to the process start is made absolute first, so the program is found
 //   after the change of folder. A failed change is ignored: the program then
 //   runs in the current folder.
+// - strcatAddQuotes quotes on a space only, as the installer always has, but
+//   writes the text by the Windows quoting rules: a double quote inside is
+//   escaped with a backslash, and backslashes before a quote or before the
+//   closing quote are doubled. A plain path comes out as before; a folder
+//   typed with a trailing backslash ("C:\My Game\") or a display text with
+//   quotes reaches the program as one argument, exactly as it stands.
 // - The program's command line is the program path, a space and the argument
 //   line (just the program path when there are no arguments); lib/host splits
 //   it with the Windows rules. No shell is involved.
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "install/instutil.h"
 #include "install/memdbg.h"
@@ -180,15 +187,28 @@ void placeProgram(ExternalCommand* cmd) {
 
 char* strcatAddQuotes(char* dest, size_t destSize, const char* src) {
     if (!dest || !src) return nullptr;
-    size_t used = std::strlen(dest);
-    size_t len = std::strlen(src);
+    // Written so that the Windows splitting rules give back src exactly: a
+    // quote inside is escaped, and the backslashes before a quote (or before
+    // the closing quote) are doubled.
     bool quote = std::strchr(src, ' ') != nullptr;
-    if (used + len + (quote ? 2 : 0) >= destSize) return nullptr;
-    if (quote) dest[used++] = '"';
-    std::memcpy(dest + used, src, len);
-    used += len;
-    if (quote) dest[used++] = '"';
-    dest[used] = '\0';
+    std::string out;
+    if (quote) out += '"';
+    for (const char* p = src;; p++) {
+        size_t slashes = 0;
+        while (*p == '\\') p++, slashes++;
+        if (!*p) {
+            out.append(quote ? 2 * slashes : slashes, '\\');
+            break;
+        }
+        if (*p == '"') {
+            out.append(2 * slashes + 1, '\\');
+        } else {
+            out.append(slashes, '\\');
+        }
+        out += *p;
+    }
+    if (quote) out += '"';
+    if (!append(dest, destSize, out.data(), out.size())) return nullptr;
     return dest;
 }
 

@@ -76,6 +76,9 @@ int buildExternalCommand(const char* key, ExternalCommand* cmd);
 int runExternal(const char* key, int wait);
 
 // Appends src to dest (destSize bytes in all), in double quotes when src
-// contains a space character (a tab does not count). Returns dest, or null
-// with dest unchanged when the result would not fit.
+// contains a space character (a tab does not count). src is written by the
+// Windows quoting rules, so the started program gets it back unchanged: an
+// inner double quote becomes \", and backslashes before a quote or before the
+// closing quote are doubled. Returns dest, or null with dest unchanged when
+// the result would not fit.
 char* strcatAddQuotes(char* dest, size_t destSize, const char* src);

@@ -65,6 +65,28 @@ TEST(StrcatAddQuotes, QuotesOnSpaceOnly) {
     EXPECT_STREQ(empty, "");
 }
 
+TEST(StrcatAddQuotes, WindowsRulesGiveTheTextBack) {
+    struct Case {
+        const char* src;
+        const char* out;
+    } cases[] = {
+        {"C:\\GAMES\\", "C:\\GAMES\\"},           // no space: as it stands
+        {"C:\\My Game\\", "\"C:\\My Game\\\\\""}, // closing quote not escaped
+        {"Big \"One\"", "\"Big \\\"One\\\"\""},
+        {"a\\\"b", "a\\\\\\\"b"},
+        {"x\\y z", "\"x\\y z\""}, // backslashes elsewhere stay
+    };
+    for (const Case& c : cases) {
+        char buf[64] = "";
+        ASSERT_EQ(strcatAddQuotes(buf, sizeof buf, c.src), buf) << c.src;
+        EXPECT_STREQ(buf, c.out) << c.src;
+        char** argv = nullptr;
+        ASSERT_EQ(host_split_cmdline((std::string("p ") + buf).c_str(), &argv), 2) << c.src;
+        EXPECT_STREQ(argv[1], c.src);
+        host_free_args(argv);
+    }
+}
+
 TEST(StrcatAddQuotes, RefusesWhatDoesNotFit) {
     char buf[8] = "ab";
     EXPECT_EQ(strcatAddQuotes(buf, sizeof buf, "cdefg"), buf); // exactly 7
@@ -201,13 +223,14 @@ TEST_F(EndPrograms, FolderOfTheProgram) {
 TEST_F(EndPrograms, RunsInItsFolderWithWindowsArguments) {
     installRecorder("SETUP/REC"); // a native program under a DOS name
     recordTo();
+    std::snprintf(destPath, sizeof destPath, "C:\\Program Files\\Game\\");
     setEnd("ConfigExe", "SETUP\\REC.EXE %destdir%  %insttype% %instname% a\\\"b");
     EXPECT_EQ(runExternal("ConfigExe", 1), 1);
     std::vector<std::string> r = record();
     ASSERT_EQ(r.size(), 6u);
     EXPECT_EQ(r[0], (cd / "SETUP").string());
     EXPECT_EQ(r[1], "SETUP\\REC.EXE");
-    EXPECT_EQ(r[2], "C:\\Program Files\\Game");
+    EXPECT_EQ(r[2], "C:\\Program Files\\Game\\");
     EXPECT_EQ(r[3], "Typical");
     EXPECT_EQ(r[4], "Typical (1.4 MB)");
     EXPECT_EQ(r[5], "a\"b"); // split with the Windows rules

@@ -113,7 +113,9 @@ protected:
         char** lines = getDriveSizesList(type, &n);
         std::vector<std::string> out;
         for (int i = 0; i < n; i++) out.push_back(lines[i]);
-        if (n == 0) EXPECT_EQ(lines, nullptr);
+        if (n == 0) {
+            EXPECT_EQ(lines, nullptr);
+        }
         return out;
     }
 };

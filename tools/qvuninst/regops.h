@@ -1,0 +1,31 @@
+// regops: the few registry operations the uninstaller needs, over
+// lib/host/registry.h. Key paths are below HKEY_LOCAL_MACHINE unless a name
+// says otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum {
+    REGOP_REMOVED = 1,
+    REGOP_GONE = 0,      // the key did not exist
+    REGOP_NOTEMPTY = -1, // it has subkeys, or values the installer does not write
+    REGOP_FAILED = -2,   // the registry refused (damaged file, locked...)
+};
+
+// Deletes key keyPath when it has no subkeys and no values other than those
+// named in allowedValues (null-terminated list; "" is the default value).
+int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues);
+
+// The names of the subkeys of keyPath (empty when it does not exist).
+std::vector<std::string> regopSubkeys(const std::string& keyPath);
+
+// A string value of keyPath; false when the key or value is missing.
+bool regopGetString(const std::string& keyPath, const char* name, std::string* out);
+
+// The current user's Programs folder (HKEY_CURRENT_USER Shell Folders,
+// value Programs), a DOS path; false when it cannot be read.
+bool regopProgramsDir(std::string* out);
+
+// The text of the last registry failure, for reports.
+std::string regopLastError();

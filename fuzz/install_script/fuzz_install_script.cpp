@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -25,8 +26,13 @@ bool ready() {
     if (state == 0) {
         state = -1;
         if (!std::getenv("QV_ROOT")) {
+            // A machine of our own, removed when the run ends.
             static std::string root = "/tmp/qv_fuzz_script_" + std::to_string(getpid());
             setenv("QV_ROOT", root.c_str(), 1);
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(root, ec);
+            });
         }
         if (host_init() != HOST_OK) return false;
         host_mkdir("C:\\FUZZCD");

@@ -1,5 +1,669 @@
+// The registry store: REGEDIT4 text in $QV_ROOT/registry.reg (see registry.h).
+//
+// Index
+//   file model ............ RegEntry, RegKeyRec, RegFile
+//   parser ................ parse_file, parse_value_line
+//   writer ................ format_file
+//   store ................. RegLock, load, save
+//   keys .................. host_reg_open, host_reg_create, host_reg_close,
+//                           host_reg_delete_key
+//   values ................ host_reg_set_string, host_reg_query_string,
+//                           host_reg_delete_value
+//   seeding ............... host_reg_seed
+#include "lib/host/registry.h"
+#include "lib/host/host.h"
 #include "lib/host/internal.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxFile = 64u << 20;
+
+const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                  "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
+constexpr int kRoots = 5;
+
+std::string g_error;
+
+// ---------------------------------------------------------------------------
+// File model
+
+// A line or group of lines inside a key: a value (name known) or a line
+// kept as it stands (comment).
+struct RegEntry {
+    bool is_value = false;
+    std::string name; // "" for the default value
+    std::vector<std::string> lines;
+};
+
+struct RegKeyRec {
+    std::string path; // root name and path, as written: HKEY_...\A\B
+    std::vector<RegEntry> entries;
+};
+
+struct RegFile {
+    std::vector<std::string> preamble; // comment lines before the first key
+    std::vector<RegKeyRec> keys;
+};
+
+int fail(int code, const std::string& msg) {
+    g_error = msg;
+    return code;
+}
+
+bool ieq_n(const std::string& a, size_t n, const std::string& b) {
+    if (a.size() < n || b.size() < n) return false;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool ieq(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && ieq_n(a, a.size(), b);
+}
+
+// b is a strict descendant of a.
+bool is_below(const std::string& a, const std::string& b) {
+    return b.size() > a.size() + 1 && b[a.size()] == '\\' && ieq_n(a, a.size(), b);
+}
+
+std::string lower(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'A' && ch <= 'Z') ch = (char)(ch + 32);
+    return s;
+}
+
+bool has_control(const std::string& s) {
+    for (unsigned char ch : s)
+        if (ch < 0x20 || ch == 0x7f) return true;
+    return false;
+}
+
+// Splits "A\B\C" into components; false on an empty component.
+bool split_key(const std::string& p, std::vector<std::string>& out) {
+    out.clear();
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t e = p.find('\\', i);
+        if (e == std::string::npos) e = p.size();
+        if (e == i) return false;
+        out.push_back(p.substr(i, e - i));
+        i = e + 1;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Parser
+
+std::string where(const char* file, size_t line) {
+    return std::string(file) + " line " + std::to_string(line) + ": ";
+}
+
+// Reads a quoted text starting at s[i] == '"'; sets i past the closing quote.
+bool scan_quoted(const std::string& s, size_t& i, std::string* text) {
+    for (i++; i < s.size(); i++) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char n = s[i + 1];
+            if (n == '\\' || n == '"') {
+                if (text) *text += n;
+            } else if (text) {
+                *text += '\\';
+                *text += n;
+            }
+            i++;
+            continue;
+        }
+        if (s[i] == '"') {
+            i++;
+            return true;
+        }
+        if (text) *text += s[i];
+    }
+    return false;
+}
+
+size_t skip_blank(const std::string& s, size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
+    return i;
+}
+
+// A value line: @=... or "name"=... Sets the name, whether the data is a
+// string, and whether the line continues on the next (data ending in \).
+bool parse_value_line(const std::string& s, std::string& name, bool& is_string, bool& continues,
+                      std::string& why) {
+    size_t i = 0;
+    name.clear();
+    if (s[0] == '@') {
+        i = 1;
+    } else if (!scan_quoted(s, i, &name)) {
+        why = "unterminated value name";
+        return false;
+    }
+    i = skip_blank(s, i);
+    if (i >= s.size() || s[i] != '=') {
+        why = "'=' expected after the value name";
+        return false;
+    }
+    i = skip_blank(s, i + 1);
+    is_string = i < s.size() && s[i] == '"';
+    continues = false;
+    if (is_string) {
+        if (!scan_quoted(s, i, nullptr)) {
+            why = "unterminated string";
+            return false;
+        }
+        if (skip_blank(s, i) != s.size()) {
+            why = "text after the closing quote";
+            return false;
+        }
+        return true;
+    }
+    size_t e = s.find_last_not_of(" \t");
+    if (e == std::string::npos || e < i) {
+        why = "value data missing";
+        return false;
+    }
+    continues = s[e] == '\\';
+    return true;
+}
+
+int root_index(const std::string& name) {
+    for (int r = 0; r < kRoots; r++)
+        if (ieq(name, kRootNames[r])) return r;
+    return -1;
+}
+
+int parse_file(const char* data, size_t size, const char* file, RegFile& out) {
+    out = RegFile();
+    if (size > kMaxFile) return fail(HOST_EBADFILE, std::string(file) + ": larger than 64 MB");
+    if (memchr(data, 0, size))
+        return fail(HOST_EBADFILE, std::string(file) + ": contains a NUL byte (not REGEDIT4 text)");
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < size;) {
+        const char* e = (const char*)memchr(data + i, '\n', size - i);
+        size_t end = e ? (size_t)(e - data) : size;
+        std::string l(data + i, end - i);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+        i = end + 1;
+    }
+    size_t n = 0;
+    while (n < lines.size() && lines[n].find_first_not_of(" \t") == std::string::npos) n++;
+    std::string first = n < lines.size() ? lines[n] : "";
+    if (first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
+    while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.pop_back();
+    if (first != "REGEDIT4")
+        return fail(HOST_EBADFILE, where(file, n + 1) + "REGEDIT4 expected (file damaged?)");
+    // Keys by their lower-case path; cur is the key being read (npos: none).
+    std::unordered_map<std::string, size_t> index;
+    constexpr size_t none = (size_t)-1;
+    size_t cur = none;
+    for (size_t k = n + 1; k < lines.size(); k++) {
+        std::string l = lines[k];
+        size_t b = l.find_first_not_of(" \t");
+        if (b == std::string::npos) continue;
+        l.erase(0, b);
+        while (l.back() == ' ' || l.back() == '\t') l.pop_back();
+        if (l[0] == ';') {
+            if (cur != none) {
+                RegEntry c;
+                c.lines.push_back(l);
+                out.keys[cur].entries.push_back(c);
+            } else {
+                out.preamble.push_back(l);
+            }
+            continue;
+        }
+        if (l[0] == '[') {
+            if (l.size() < 2 || l.back() != ']')
+                return fail(HOST_EBADFILE, where(file, k + 1) + "key header without ']'");
+            std::string path = l.substr(1, l.size() - 2);
+            std::vector<std::string> parts;
+            if (!split_key(path, parts) || root_index(parts[0]) < 0 || has_control(path))
+                return fail(HOST_EBADFILE, where(file, k + 1) + "bad key name '" + path + "'");
+            auto [it, fresh] = index.try_emplace(lower(path), out.keys.size());
+            if (fresh) out.keys.push_back(RegKeyRec{path, {}});
+            cur = it->second;
+            continue;
+        }
+        if (l[0] != '@' && l[0] != '"')
+            return fail(HOST_EBADFILE, where(file, k + 1) + "not a key header, value or comment");
+        if (cur == none) return fail(HOST_EBADFILE, where(file, k + 1) + "value outside any key");
+        RegEntry v;
+        v.is_value = true;
+        bool is_string, continues;
+        std::string why;
+        if (!parse_value_line(l, v.name, is_string, continues, why))
+            return fail(HOST_EBADFILE, where(file, k + 1) + why);
+        v.lines.push_back(l);
+        // Data ending in a backslash goes on in the next line (hex lists); a
+        // blank line ends it.
+        while (continues && k + 1 < lines.size()) {
+            const std::string& c = lines[k + 1];
+            size_t cb = c.find_first_not_of(" \t");
+            if (cb == std::string::npos) break;
+            size_t ce = c.find_last_not_of(" \t");
+            continues = c[ce] == '\\';
+            v.lines.push_back("  " + c.substr(cb, ce - cb + 1));
+            k++;
+        }
+        out.keys[cur].entries.push_back(v);
+    }
+    // Every key above a named key exists and gets its own header.
+    std::vector<RegKeyRec> full;
+    for (RegKeyRec& r : out.keys) {
+        size_t pos = r.path.find('\\', r.path.find('\\') + 1);
+        while (pos != std::string::npos) {
+            std::string anc = r.path.substr(0, pos);
+            if (index.try_emplace(lower(anc), 0).second) full.push_back(RegKeyRec{anc, {}});
+            pos = r.path.find('\\', pos + 1);
+        }
+        full.push_back(std::move(r));
+    }
+    out.keys = std::move(full);
+    return HOST_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+std::string format_file(const RegFile& f) {
+    std::string s = "REGEDIT4\r\n\r\n";
+    for (const std::string& l : f.preamble) s += l + "\r\n";
+    if (!f.preamble.empty()) s += "\r\n";
+    for (const RegKeyRec& k : f.keys) {
+        s += "[" + k.path + "]\r\n";
+        for (const RegEntry& e : k.entries) {
+            for (const std::string& l : e.lines) s += l + "\r\n";
+            // Data left ending in a backslash would take the next line in;
+            // a blank line ends it, as it did when it was read.
+            const std::string& last = e.lines.back();
+            if (e.is_value && e.lines[0].back() != '"' && last.back() == '\\') s += "\r\n";
+        }
+        s += "\r\n";
+    }
+    return s;
+}
+
+std::string quote(const std::string& t) {
+    std::string q = "\"";
+    for (char ch : t) {
+        if (ch == '\\' || ch == '"') q += '\\';
+        q += ch;
+    }
+    return q + "\"";
+}
+
+// ---------------------------------------------------------------------------
+// Store
+
+std::string store_path() {
+    return g_host.root + "/registry.reg";
+}
+
+struct RegLock {
+    int fd = -1;
+    ~RegLock() {
+        if (fd >= 0) close(fd); // closing releases the lock
+    }
+    int take(int how) {
+        std::string p = g_host.root + "/registry.lock";
+        fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return fail(host_errno_result(errno), p + ": " + strerror(errno));
+        int r;
+        do r = flock(fd, how);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) return fail(host_errno_result(errno), p + ": " + strerror(errno));
+        return HOST_OK;
+    }
+};
+
+// Reads and parses registry.reg; a missing file is an empty registry.
+int load(RegFile& f, bool* missing = nullptr) {
+    std::string p = store_path();
+    if (missing) *missing = false;
+    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            f = RegFile();
+            if (missing) *missing = true;
+            return HOST_OK;
+        }
+        return fail(host_errno_result(errno), p + ": " + strerror(errno));
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            close(fd);
+            return fail(host_errno_result(e), p + ": " + strerror(e));
+        }
+        if (n == 0) break;
+        data.append(buf, (size_t)n);
+        if (data.size() > kMaxFile) break;
+    }
+    close(fd);
+    return parse_file(data.data(), data.size(), p.c_str(), f);
+}
+
+bool write_all(int fd, const std::string& s) {
+    for (size_t done = 0; done < s.size();) {
+        ssize_t w = write(fd, s.data() + done, s.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        done += (size_t)w;
+    }
+    return true;
+}
+
+int save(const RegFile& f) {
+    std::string p = store_path();
+    std::string tmp = p + ".tmp";
+    std::string text = format_file(f);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(host_errno_result(errno), tmp + ": " + strerror(errno));
+    if (!write_all(fd, text) || fsync(fd) != 0) {
+        int e = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        return fail(host_errno_result(e), tmp + ": " + strerror(e));
+    }
+    if (close(fd) != 0 || rename(tmp.c_str(), p.c_str()) != 0) {
+        int e = errno;
+        unlink(tmp.c_str());
+        return fail(host_errno_result(e), p + ": " + strerror(e));
+    }
+    int dfd = open(g_host.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return HOST_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+// Full key path "HKEY_...\A\B" from a root and a caller's path.
+int full_path(int root, const char* path, std::string& out) {
+    if (root < 0 || root >= kRoots) return fail(HOST_EINVAL, "unknown registry root");
+    std::string p = path ? path : "";
+    size_t b = p.find_first_not_of('\\');
+    if (b == std::string::npos)
+        p.clear();
+    else
+        p = p.substr(b, p.find_last_not_of('\\') - b + 1);
+    std::vector<std::string> parts;
+    if (!p.empty() && (!split_key(p, parts) || has_control(p)))
+        return fail(HOST_EINVAL, "bad registry key name '" + p + "'");
+    out = kRootNames[root];
+    if (!p.empty()) out += "\\" + p;
+    return HOST_OK;
+}
+
+int find_key(const RegFile& f, const std::string& path) {
+    for (size_t i = 0; i < f.keys.size(); i++)
+        if (ieq(f.keys[i].path, path)) return (int)i;
+    return -1;
+}
+
+bool key_exists(const RegFile& f, const std::string& path) {
+    return path.find('\\') == std::string::npos || find_key(f, path) >= 0;
+}
+
+// Adds a key after its parent's last descendant (or at the end).
+void insert_key(RegFile& f, const std::string& path) {
+    std::string parent = path.substr(0, path.rfind('\\'));
+    size_t at = f.keys.size();
+    for (size_t i = 0; i < f.keys.size(); i++)
+        if (ieq(f.keys[i].path, parent) || is_below(parent, f.keys[i].path)) at = i + 1;
+    f.keys.insert(f.keys.begin() + (long)at, RegKeyRec{path, {}});
+}
+
+// Creates every missing level of path; *created for the last one.
+void create_levels(RegFile& f, const std::string& path, bool& created) {
+    created = false;
+    size_t pos = path.find('\\');
+    while (pos != std::string::npos) {
+        size_t next = path.find('\\', pos + 1);
+        std::string level = path.substr(0, next);
+        created = false;
+        if (find_key(f, level) < 0) {
+            insert_key(f, level);
+            created = true;
+        }
+        pos = next;
+    }
+}
+
+bool ready() {
+    g_error.clear();
+    if (host_init() != HOST_OK) {
+        g_error = "the machine root cannot be prepared";
+        return false;
+    }
+    return true;
+}
+
+// Value entry index of name in key k (the last one), or -1.
+int find_value(const RegKeyRec& k, const std::string& name) {
+    int found = -1;
+    for (size_t i = 0; i < k.entries.size(); i++)
+        if (k.entries[i].is_value && ieq(k.entries[i].name, name)) found = (int)i;
+    return found;
+}
+
+} // namespace
+
+struct HostRegKey {
+    std::string path; // HKEY_...\A\B
+};
+
+int host_reg_open(int root, const char* path, HostRegKey** out) {
+    if (out) *out = nullptr;
+    if (!ready()) return HOST_EFAIL;
+    if (!out) return fail(HOST_EINVAL, "no place for the key handle");
+    std::string full;
+    int rc = full_path(root, path, full);
+    if (rc != HOST_OK) return rc;
+    RegLock lock;
+    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    if (!key_exists(f, full)) return fail(HOST_ENOENT, "no registry key " + full);
+    *out = new HostRegKey{full};
+    return HOST_OK;
+}
+
+int host_reg_create(int root, const char* path, HostRegKey** out, int* created) {
+    if (out) *out = nullptr;
+    if (created) *created = 0;
+    if (!ready()) return HOST_EFAIL;
+    std::string full;
+    int rc = full_path(root, path, full);
+    if (rc != HOST_OK) return rc;
+    RegLock lock;
+    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    bool made = false;
+    create_levels(f, full, made);
+    if (made && (rc = save(f)) != HOST_OK) return rc;
+    if (created) *created = made;
+    if (out) *out = new HostRegKey{full};
+    return HOST_OK;
+}
+
+int host_reg_close(HostRegKey* key) {
+    delete key;
+    return HOST_OK;
+}
+
+int host_reg_delete_key(int root, const char* path) {
+    if (!ready()) return HOST_EFAIL;
+    std::string full;
+    int rc = full_path(root, path, full);
+    if (rc != HOST_OK) return rc;
+    if (full.find('\\') == std::string::npos) return fail(HOST_EINVAL, "a root cannot be deleted");
+    RegLock lock;
+    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    int i = find_key(f, full);
+    if (i < 0) return fail(HOST_ENOENT, "no registry key " + full);
+    for (const RegKeyRec& k : f.keys)
+        if (is_below(full, k.path)) return fail(HOST_ENOTEMPTY, full + " has subkeys");
+    f.keys.erase(f.keys.begin() + i);
+    return save(f);
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+int host_reg_set_string(HostRegKey* key, const char* name, const char* value) {
+    if (!ready()) return HOST_EFAIL;
+    if (!key || !value) return fail(HOST_EINVAL, "no key or no value");
+    std::string n = name ? name : "";
+    std::string v = value;
+    if (has_control(n) || has_control(v))
+        return fail(HOST_EINVAL, "control characters cannot be stored in the registry");
+    if (key->path.find('\\') == std::string::npos)
+        return fail(HOST_EINVAL, "values cannot be set on a root");
+    RegLock lock;
+    int rc;
+    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    int k = find_key(f, key->path);
+    if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
+    RegKeyRec& rec = f.keys[(size_t)k];
+    int at = find_value(rec, n);
+    if (at >= 0) n = rec.entries[(size_t)at].name; // a value keeps the case it was made with
+    RegEntry e;
+    e.is_value = true;
+    e.name = n;
+    e.lines.push_back((n.empty() ? std::string("@") : quote(n)) + "=" + quote(v));
+    if (at < 0) {
+        rec.entries.push_back(e);
+    } else {
+        rec.entries[(size_t)at] = e;
+        for (int i = at - 1; i >= 0; i--)
+            if (rec.entries[(size_t)i].is_value && ieq(rec.entries[(size_t)i].name, n))
+                rec.entries.erase(rec.entries.begin() + i);
+    }
+    return save(f);
+}
+
+int host_reg_query_string(HostRegKey* key, const char* name, char* out, size_t outsize) {
+    if (out && outsize) out[0] = 0;
+    if (!ready()) return HOST_EFAIL;
+    if (!key || !out) return fail(HOST_EINVAL, "no key or no buffer");
+    std::string n = name ? name : "";
+    RegLock lock;
+    int rc;
+    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    int k = find_key(f, key->path);
+    if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
+    int at = find_value(f.keys[(size_t)k], n);
+    if (at < 0) return fail(HOST_ENOENT, "no value '" + n + "' in " + key->path);
+    const std::string& line = f.keys[(size_t)k].entries[(size_t)at].lines[0];
+    size_t i = 0;
+    if (line[0] == '"')
+        scan_quoted(line, i, nullptr);
+    else
+        i = 1;
+    i = skip_blank(line, skip_blank(line, i) + 1);
+    if (i >= line.size() || line[i] != '"')
+        return fail(HOST_EINVAL, "value '" + n + "' in " + key->path + " is not a string");
+    std::string text;
+    scan_quoted(line, i, &text);
+    if (text.size() >= outsize)
+        return fail(HOST_ERANGE, "value '" + n + "' does not fit the buffer");
+    memcpy(out, text.c_str(), text.size() + 1);
+    return HOST_OK;
+}
+
+int host_reg_delete_value(HostRegKey* key, const char* name) {
+    if (!ready()) return HOST_EFAIL;
+    if (!key) return fail(HOST_EINVAL, "no key");
+    std::string n = name ? name : "";
+    RegLock lock;
+    int rc;
+    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    int k = find_key(f, key->path);
+    if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
+    RegKeyRec& rec = f.keys[(size_t)k];
+    if (find_value(rec, n) < 0) return fail(HOST_ENOENT, "no value '" + n + "' in " + key->path);
+    for (int i = (int)rec.entries.size() - 1; i >= 0; i--)
+        if (rec.entries[(size_t)i].is_value && ieq(rec.entries[(size_t)i].name, n))
+            rec.entries.erase(rec.entries.begin() + i);
+    return save(f);
+}
+
+const char* host_reg_last_error(void) {
+    return g_error.c_str();
+}
+
+int host_reg_reformat(const char* text, size_t size, char** out, size_t* outsize) {
+    if (out) *out = nullptr;
+    if (outsize) *outsize = 0;
+    g_error.clear();
+    RegFile f;
+    int rc = parse_file(text ? text : "", text ? size : 0, "registry text", f);
+    if (rc != HOST_OK) return rc;
+    std::string s = format_file(f);
+    if (out) {
+        *out = (char*)malloc(s.size() + 1);
+        if (!*out) return fail(HOST_EFAIL, "out of memory");
+        memcpy(*out, s.c_str(), s.size() + 1);
+    }
+    if (outsize) *outsize = s.size();
+    return HOST_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Seeding (called by host_init)
+
 int host_reg_seed(void) {
-    return 0;
+    g_error.clear();
+    struct stat st;
+    if (stat(store_path().c_str(), &st) == 0) return HOST_OK;
+    RegLock lock;
+    int rc;
+    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
+    RegFile f;
+    bool missing = false;
+    if ((rc = load(f, &missing)) != HOST_OK || !missing) return rc;
+    std::string key =
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    bool made;
+    create_levels(f, key, made);
+    RegEntry e;
+    e.is_value = true;
+    e.name = "Programs";
+    e.lines.push_back(quote("Programs") + "=" + quote("C:\\WINDOWS\\Start Menu\\Programs"));
+    f.keys[(size_t)find_key(f, key)].entries.push_back(e);
+    return save(f);
 }

@@ -15,16 +15,25 @@
 //   only on files inside destPath and on directories inside destPath or
 //   above it, and never on a path with a ".." component, so a log that does
 //   not come from this installation cannot remove anything else.
-// - makeShortcut skips a shortcut whose target name is empty.
+// - makeShortcut skips a shortcut whose target name is empty, and refuses a
+//   [Shortcuts] Folder with a ".." component or a drive (it must stay inside
+//   the Programs folder).
+// - copyUninstallToWindows refuses a member larger than 64 MB (a damaged
+//   archive must not make the installer allocate without bound), and marks
+//   the copy executable where it is readable: on this host a program file
+//   needs the execute bits to be started.
 #include "install/instsys.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "install/instlink.h"
 #include "install/instutil.h"
 #include "install/memdbg.h"
 #include "install/settings.h"
 #include "install/uninst.h"
+#include "lib/db/db.h"
 #include "lib/host/host.h"
 
 namespace {
@@ -67,6 +76,21 @@ void formatDriveLine(char* out, size_t size, char letter, uint32_t mb) {
 }
 
 } // namespace
+
+// Adds the execute bits wherever the file is readable.
+static void markExecutable(const char* dos) {
+    namespace fs = std::filesystem;
+    char native[HOST_PATH_MAX];
+    if (host_to_native(dos, native, sizeof native) != HOST_OK) return;
+    std::error_code ec;
+    fs::perms p = fs::status(native, ec).permissions();
+    if (ec) return;
+    fs::perms x = fs::perms::none;
+    if ((p & fs::perms::owner_read) != fs::perms::none) x |= fs::perms::owner_exec;
+    if ((p & fs::perms::group_read) != fs::perms::none) x |= fs::perms::group_exec;
+    if ((p & fs::perms::others_read) != fs::perms::none) x |= fs::perms::others_exec;
+    fs::permissions(native, x, fs::perm_options::add, ec);
+}
 
 int showStringBox(const char* key, const char* arg) {
     const char* text = getString(key);
@@ -347,4 +371,74 @@ int deinstall(void) {
     failures += processDirStack();
     if (failures != 0) showStringBox("ErrDeinstall", nullptr);
     return failures;
+}
+
+// ---- Shortcuts ---------------------------------------------------------------
+
+namespace {
+
+const char* shortcutText(const char* key) {
+    char* value = nullptr;
+    if (!key || !cfgGetString(&settings, "Shortcuts", key, &value) || !value) return "";
+    return value;
+}
+
+} // namespace
+
+int makeShortcut(const char* folder, const char* destination, const char* titleKey,
+                 const char* targetKey) {
+    const char* title = shortcutText(titleKey);
+    const char* targetName = shortcutText(targetKey);
+    if (!folder || !destination || !targetName[0]) return 0;
+    if (hasDotDot(folder) || strchr(folder, ':')) return 0;
+
+    char target[kPathSize];
+    if (!joinPath(target, sizeof target, destination, targetName)) return 0;
+    char programs[kPathSize];
+    if (!GetProgramsDirectory(programs, sizeof programs)) return 0;
+    char productFolder[kPathSize];
+    int n = snprintf(productFolder, sizeof productFolder, "%s\\%s", programs, folder);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof productFolder) return 0;
+    if (host_mkdir(productFolder) == HOST_OK) uninstLogEntry("MadeDir %s", productFolder);
+
+    instDebugPrintf("%s: fullPath %s\n", title, target);
+    if (!existsDir(target)) return 0;
+    if (!AddFolderIcon(productFolder, title, target, destination, nullptr, 0, 0)) return 0;
+    uninstLogEntry("MadeShortcut %s\\%s.lnk", productFolder, title);
+    return 1;
+}
+
+// ---- Uninstaller ---------------------------------------------------------------
+
+int copyUninstallToWindows(void) {
+    constexpr long kMaxSize = 64l << 20;
+    char windows[kPathSize];
+    if (host_windows_dir(windows, sizeof windows) < 0) windows[0] = '\0';
+
+    db_file* member = db_fopen("qvuninst.exe", "rb");
+    if (!member) {
+        showStringBox("ErrUninstOpen", nullptr);
+        return 0;
+    }
+    long length = db_filelength(member);
+    db_fclose(member);
+    if (length <= 0 || length > kMaxSize) {
+        showStringBox("ErrUninstWrite", nullptr);
+        return 0;
+    }
+    void* buf = mymalloc(static_cast<size_t>(length), "instsys", __LINE__);
+    char target[kPathSize];
+    FILE* out = nullptr;
+    bool ok = db_read_to_buf("qvuninst.exe", buf) != -1 &&
+              joinPath(target, sizeof target, windows, "qvuninst.exe") &&
+              (out = host_fopen(target, "wb")) != nullptr;
+    if (ok) ok = fwrite(buf, 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
+    if (out && fclose(out) != 0) ok = false;
+    myfree(buf, "instsys", __LINE__);
+    if (!ok) {
+        showStringBox("ErrUninstWrite", nullptr);
+        return 0;
+    }
+    markExecutable(target);
+    return 1;
 }

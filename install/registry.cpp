@@ -1,0 +1,127 @@
+// registry: product, App Paths and Uninstall entries (see registry.h).
+//
+// Decisions of our own:
+// - A key path or value that does not fit its 260-byte buffer is refused, not
+//   cut: a cut key path would name another key.
+// - A value that cannot be set is not reported (as for the target system),
+//   only written to the debug channel.
+// - A key directly below the root is created when missing (the root is its
+//   parent): a fresh machine root has no HKEY_LOCAL_MACHINE\SOFTWARE.
+// - The uninstall command names the log exactly as the installer places it:
+//   a destination ending with a backslash gives no doubled backslash.
+// - A title, company, version or executable containing a backslash would make
+//   extra key levels; they are used as they stand, as the target system does,
+//   and every level made is logged.
+#include "install/registry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "install/instsys.h"
+#include "install/instutil.h"
+#include "lib/host/host.h"
+
+namespace {
+
+regLogFunc logFunc;
+
+// Makes sure key path exists; logs each level made. With out, leaves it open.
+int createLevels(int root, const char* path, HostRegKey** out) {
+    char key[REG_PATH_SIZE];
+    size_t len = strlen(path);
+    if (len >= sizeof key) return 0;
+    memcpy(key, path, len + 1);
+    if (len > 0 && key[len - 1] == '\\') key[--len] = '\0';
+    if (len == 0) return 0;
+
+    HostRegKey* k = nullptr;
+    if (host_reg_open(root, key, &k) == HOST_OK) {
+        if (out)
+            *out = k;
+        else
+            host_reg_close(k);
+        return 1;
+    }
+    // A key directly below the root has the root, which always exists, as
+    // its parent (a fresh machine has no HKEY_LOCAL_MACHINE\SOFTWARE yet).
+    if (char* slash = strrchr(key, '\\')) {
+        *slash = '\0';
+        int parentOk = createLevels(root, key, nullptr);
+        *slash = '\\';
+        if (!parentOk) return 0;
+    }
+
+    int created = 0;
+    if (host_reg_create(root, key, &k, &created) != HOST_OK) return 0;
+    if (!created) { // someone else made it between our two calls: not ours to log
+        host_reg_close(k);
+        return 0;
+    }
+    if (logFunc) logFunc("AddedRegKey \\\\HKEY_LOCAL_MACHINE\\%s", key);
+    if (out)
+        *out = k;
+    else
+        host_reg_close(k);
+    return 1;
+}
+
+void setString(HostRegKey* key, const char* name, const char* value) {
+    if (host_reg_set_string(key, name, value) != HOST_OK)
+        instDebugPrintf("Couldn't set value '%s': %s\n", name ? name : "", host_reg_last_error());
+}
+
+} // namespace
+
+void regSetLogFunc(regLogFunc f) {
+    logFunc = f;
+}
+
+int regCreateKey(int root, const char* path, HostRegKey** out) {
+    if (out) *out = nullptr;
+    if (!path || !out) return 0;
+    return createLevels(root, path, out);
+}
+
+int regAddAppKeys(const char* company, const char* title, const char* version,
+                  const char* destination, const char* executable) {
+    char path[REG_PATH_SIZE];
+    HostRegKey* key = nullptr;
+    int n = snprintf(path, sizeof path, "SOFTWARE\\%s\\%s\\%s", company, title, version);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path) return 0;
+    if (!regCreateKey(HOST_HKEY_LOCAL_MACHINE, path, &key)) return 0;
+    host_reg_close(key);
+
+    n = snprintf(path, sizeof path, "%s\\%s", REG_APP_PATHS, executable);
+    char program[REG_PATH_SIZE];
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path ||
+        !joinPath(program, sizeof program, destination, executable))
+        return 0;
+    if (!regCreateKey(HOST_HKEY_LOCAL_MACHINE, path, &key)) return 0;
+    setString(key, nullptr, program);
+    setString(key, "Path", destination);
+    host_reg_close(key);
+    return 1;
+}
+
+int regAddUninstallKey(const char* title, const char* destination) {
+    char path[REG_PATH_SIZE];
+    HostRegKey* key = nullptr;
+    int n = snprintf(path, sizeof path, "%s\\%s", REG_UNINSTALL, title);
+    bool fits = n >= 0 && static_cast<size_t>(n) < sizeof path;
+    if (!fits || !regCreateKey(HOST_HKEY_LOCAL_MACHINE, path, &key)) {
+        showStringBox("ErrCreateRegKey", path);
+        return 0;
+    }
+    char windows[REG_PATH_SIZE];
+    if (host_windows_dir(windows, sizeof windows) < 0) windows[0] = '\0';
+    char logPath[REG_PATH_SIZE];
+    char command[2 * REG_PATH_SIZE];
+    n = joinPath(logPath, sizeof logPath, destination, "uninst.log")
+            ? snprintf(command, sizeof command, "%s\\%s -f%s", windows, "qvuninst.exe", logPath)
+            : -1;
+    setString(key, "DisplayName", title);
+    if (n >= 0 && static_cast<size_t>(n) < sizeof command)
+        setString(key, "UninstallString", command);
+    host_reg_close(key);
+    return 1;
+}

@@ -348,7 +348,7 @@ int LoadAutorunConfig(AutorunDlg* dlg) {
     return 1;
 }
 
-void AutorunDlgConstruct(AutorunDlg* dlg) {
+void AutorunDlgLayout(AutorunDlg* dlg) {
     dlg->width = AutorunDluToPixelsX(kDialogW);
     dlg->height = AutorunDluToPixelsY(kDialogH);
     for (int i = 0; i < AUTORUN_BUTTONS; i++) {
@@ -362,6 +362,10 @@ void AutorunDlgConstruct(AutorunDlg* dlg) {
         b.h = AutorunDluToPixelsY(d.cy);
         b.visible = d.visible;
     }
+}
+
+void AutorunDlgConstruct(AutorunDlg* dlg) {
+    AutorunDlgLayout(dlg);
     dlg->database = db_init("AUTORUN.DAT", nullptr, nullptr);
     if (dlg->database < 0)
         host_msgbox("Autorun Internal Error", "Error loading database.", HOST_MB_ICONSTOP);

@@ -137,8 +137,11 @@ struct AutorunDlg {
     std::vector<uint32_t> frame; // the client area as drawn
 };
 
-// Construction: opens "AUTORUN.DAT" and loads the configuration.
+// Construction: lays out the dialog, opens "AUTORUN.DAT" and loads the
+// configuration.
 void AutorunDlgConstruct(AutorunDlg* dlg);
+// The window and control rectangles from the dialog resource.
+void AutorunDlgLayout(AutorunDlg* dlg);
 // Everything OnInitDialog sets up; then UpdateButtons. Returns 1.
 int OnInitDialog(AutorunDlg* dlg);
 // Opens the window, runs the dialog until it quits, returns the exit code.

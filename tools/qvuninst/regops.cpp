@@ -137,7 +137,7 @@ int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues)
 
     std::vector<KeyInfo> keys;
     if (!snapshot(&keys)) return REGOP_FAILED;
-    if (!childrenOf(keys, keyPath).empty()) return REGOP_NOTEMPTY;
+    if (!childrenOf(keys, keyPath).empty()) return REGOP_HASSUBKEYS;
     for (const KeyInfo& k : keys) {
         if (!sameNoCase(k.path, keyPath)) continue;
         for (const std::string& v : k.values) {
@@ -150,7 +150,7 @@ int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues)
     rc = host_reg_delete_key(HOST_HKEY_LOCAL_MACHINE, keyPath.c_str());
     if (rc == HOST_OK) return REGOP_REMOVED;
     if (rc == HOST_ENOENT) return REGOP_GONE;
-    if (rc == HOST_ENOTEMPTY) return REGOP_NOTEMPTY;
+    if (rc == HOST_ENOTEMPTY) return REGOP_HASSUBKEYS;
     g_error = host_reg_last_error();
     return REGOP_FAILED;
 }

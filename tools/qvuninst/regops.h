@@ -8,13 +8,15 @@
 
 enum {
     REGOP_REMOVED = 1,
-    REGOP_GONE = 0,      // the key did not exist
-    REGOP_NOTEMPTY = -1, // it has subkeys, or values the installer does not write
-    REGOP_FAILED = -2,   // the registry refused (damaged file, locked...)
+    REGOP_GONE = 0,        // the key did not exist
+    REGOP_NOTEMPTY = -1,   // it holds values the installer does not write
+    REGOP_FAILED = -2,     // the registry refused (damaged file, locked...)
+    REGOP_HASSUBKEYS = -3, // it has subkeys
 };
 
 // Deletes key keyPath when it has no subkeys and no values other than those
 // named in allowedValues (null-terminated list; "" is the default value).
+// Returns a REGOP_* code.
 int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues);
 
 // The names of the subkeys of keyPath (empty when it does not exist).

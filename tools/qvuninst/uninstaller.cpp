@@ -116,15 +116,15 @@ Verdict judge(const UlogEntry& e, const Places& pl, std::string* native) {
 
 int uninstPathInside(const std::string& p, const std::string& base, int orEqual) {
     if (p.empty() || base.empty()) return 0;
-    fs::path a = fs::path(p).lexically_normal();
-    fs::path b = fs::path(base).lexically_normal();
-    auto ai = a.begin(), bi = b.begin();
-    for (; bi != b.end(); ++bi, ++ai) {
-        if (bi->empty()) continue; // a trailing separator of base
-        if (ai == a.end() || *ai != *bi) return 0;
-    }
-    while (ai != a.end() && ai->empty()) ++ai;
-    return ai != a.end() || orEqual ? 1 : 0;
+    auto normal = [](const std::string& s) {
+        std::string n = fs::path(s).lexically_normal().string();
+        while (n.size() > 1 && n.back() == '/') n.pop_back();
+        return n;
+    };
+    std::string a = normal(p), b = normal(base);
+    if (a == b) return orEqual ? 1 : 0;
+    if (b == "/") return a.size() > 1 && a[0] == '/' ? 1 : 0;
+    return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/' ? 1 : 0;
 }
 
 int uninstKeyAllowed(const char* keyPath) {
@@ -237,12 +237,16 @@ struct Run {
                 int rc = regopDeleteKey(e.path, allowedValues(e.path));
                 if (rc >= 0)
                     report->removed++;
-                else if (rc == REGOP_NOTEMPTY && !last)
+                else if (rc == REGOP_HASSUBKEYS && !last)
                     deferred.push_back(&e);
-                else
+                else if (rc == REGOP_NOTEMPTY)
                     problem("Could not remove", "\\\\HKEY_LOCAL_MACHINE\\" + e.path,
-                            rc == REGOP_NOTEMPTY ? "the key holds other entries"
-                                                 : regopLastError());
+                            "the key holds other entries");
+                else if (rc == REGOP_FAILED)
+                    problem("Could not remove", "\\\\HKEY_LOCAL_MACHINE\\" + e.path,
+                            regopLastError());
+                // A key that still has subkeys at the end is used by another
+                // product (or the system): it stays, and that is no fault.
                 return;
             }
         }
@@ -269,7 +273,7 @@ struct Run {
     }
     void deleteRegistrationKey(const std::string& key) {
         int rc = regopDeleteKey(key, allowedValues(key));
-        if (rc >= 0)
+        if (rc >= 0 || rc == REGOP_HASSUBKEYS) // a key below it is not ours to judge
             report->removed++;
         else
             problem("Could not remove", "\\\\HKEY_LOCAL_MACHINE\\" + key,

@@ -1,0 +1,235 @@
+// The uninstaller's removal: what it takes away, what it keeps, and what it
+// refuses from a log that does not come from an honest installation.
+#include "tests/uninst/fixture.h"
+
+#include "lib/host/registry.h"
+#include "tools/qvuninst/uninstaller.h"
+
+namespace {
+
+const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char* const kAppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+
+void setValue(const std::string& key, const char* name, const char* value) {
+    HostRegKey* k = nullptr;
+    ASSERT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, key.c_str(), &k, nullptr), HOST_OK);
+    if (name) {
+        ASSERT_EQ(host_reg_set_string(k, name, value), HOST_OK);
+    }
+    host_reg_close(k);
+}
+
+bool keyExists(const std::string& key) {
+    HostRegKey* k = nullptr;
+    if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, key.c_str(), &k) != HOST_OK) return false;
+    host_reg_close(k);
+    return true;
+}
+
+int yes(const char*) {
+    return 1;
+}
+int no(const char*) {
+    return 0;
+}
+
+class UninstallerTest : public MachineFixture {
+protected:
+    fs::path game, programs;
+    void SetUp() override {
+        MachineFixture::SetUp();
+        game = c / "GAMES" / "DEMO";
+        programs = c / "WINDOWS" / "Start Menu" / "Programs";
+        fs::create_directories(game);
+    }
+    void writeLog(const std::string& entries) {
+        writeFile(game / "uninst.log",
+                  "Program: Demo\r\n-- Log Begin --\r\n" + entries + "-- Log End--\r\n");
+    }
+    int run(UninstReport* report, uninstConfirmFunc confirm = yes) {
+        return uninstRun("C:\\GAMES\\DEMO\\uninst.log", confirm, report);
+    }
+    static std::string problems(const UninstReport& r) {
+        std::string s;
+        for (auto& p : r.problems) s += p + "\n";
+        return s;
+    }
+};
+
+TEST_F(UninstallerTest, RemovesEverythingTheLogNamesLastFirst) {
+    writeFile(game / "DATA" / "a b.dat", "x");
+    writeFile(game / "game.exe", "x");
+    writeFile(programs / "Demo" / "Demo.lnk", "L");
+    setValue("SOFTWARE\\Quorvale\\Demo\\1.0", nullptr, nullptr);
+    setValue(std::string(kAppPathsKey) + "\\game.exe", "Path", "C:\\GAMES\\DEMO");
+    setValue(std::string(kUninstallKey) + "\\Demo", "UninstallString",
+             "C:\\WINDOWS\\qvuninst.exe -fC:\\GAMES\\DEMO\\uninst.log");
+    writeFile(c / "WINDOWS" / "qvuninst.exe", "ELF");
+    writeLog("MadeDir C:\\GAMES\r\nMadeDir C:\\GAMES\\DEMO\r\nMadeDir C:\\GAMES\\DEMO\\DATA\r\n"
+             "Copied C:\\GAMES\\DEMO\\DATA\\a b.dat\r\nCopied C:\\GAMES\\DEMO\\game.exe\r\n"
+             "Copied C:\\GAMES\\DEMO\\gone.txt\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Demo\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Demo\\1.0\r\n"
+             "MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Demo\r\n"
+             "MadeShortcut C:\\WINDOWS\\Start Menu\\Programs\\Demo\\Demo.lnk\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_DONE) << problems(r);
+    EXPECT_EQ(r.program, "Demo");
+    EXPECT_FALSE(fs::exists(c / "GAMES"));
+    EXPECT_FALSE(fs::exists(programs / "Demo"));
+    EXPECT_TRUE(fs::exists(programs));
+    EXPECT_FALSE(keyExists("SOFTWARE\\Quorvale"));
+    EXPECT_TRUE(keyExists("SOFTWARE")); // logged, but it holds keys that were there before
+    EXPECT_FALSE(keyExists(std::string(kAppPathsKey) + "\\game.exe"));
+    EXPECT_FALSE(keyExists(std::string(kUninstallKey) + "\\Demo"));
+    EXPECT_FALSE(fs::exists(c / "WINDOWS" / "qvuninst.exe")); // no product names it any more
+}
+
+TEST_F(UninstallerTest, KeepsWhatTheUserAddedAndWhatOthersUse) {
+    writeFile(game / "SAVE" / "slot1.sav", "mine");
+    setValue("SOFTWARE\\Quorvale\\Other\\2.0", nullptr, nullptr);
+    setValue("SOFTWARE\\Quorvale\\Demo\\1.0", "UserSetting", "x");
+    setValue(std::string(kUninstallKey) + "\\Other", "UninstallString",
+             "C:\\WINDOWS\\qvuninst.exe -fC:\\GAMES\\OTHER\\uninst.log");
+    setValue(std::string(kAppPathsKey) + "\\other.exe", "Path", "C:\\GAMES\\OTHER");
+    writeFile(c / "WINDOWS" / "qvuninst.exe", "ELF");
+    writeLog("MadeDir C:\\GAMES\\DEMO\r\nMadeDir C:\\GAMES\\DEMO\\SAVE\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Demo\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Demo\\1.0\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_PROBLEMS);
+    // The save folder, the key with the user's value and its parents stay;
+    // SOFTWARE\Quorvale is still used by the other product.
+    EXPECT_EQ(readFile(game / "SAVE" / "slot1.sav"), "mine");
+    EXPECT_TRUE(keyExists("SOFTWARE\\Quorvale\\Demo\\1.0"));
+    EXPECT_TRUE(keyExists("SOFTWARE\\Quorvale\\Other\\2.0"));
+    EXPECT_TRUE(keyExists(std::string(kUninstallKey) + "\\Other"));
+    EXPECT_TRUE(keyExists(std::string(kAppPathsKey) + "\\other.exe"));
+    EXPECT_TRUE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
+    EXPECT_FALSE(fs::exists(game / "uninst.log"));
+    std::string p = problems(r);
+    EXPECT_NE(p.find("C:\\GAMES\\DEMO\\SAVE: the folder is not empty"), std::string::npos) << p;
+    EXPECT_NE(p.find("SOFTWARE\\Quorvale\\Demo\\1.0: the key holds other entries"),
+              std::string::npos)
+        << p;
+}
+
+TEST_F(UninstallerTest, RegistrationIsFoundWhenTheLogDoesNotNameIt) {
+    // A second installation into the same place logs no keys: the entries are
+    // found by what they point at.
+    writeFile(game / "game.exe", "x");
+    setValue(std::string(kAppPathsKey) + "\\game.exe", "Path", "c:\\games\\demo\\");
+    setValue(std::string(kAppPathsKey) + "\\game.exe", "", "C:\\GAMES\\DEMO\\game.exe");
+    setValue(std::string(kUninstallKey) + "\\Demo Game", "UninstallString",
+             "C:\\WINDOWS\\qvuninst.exe -fC:\\Games\\Demo\\UNINST.LOG");
+    setValue(std::string(kUninstallKey) + "\\Demo Game", "DisplayName", "Demo Game");
+    writeLog("Copied C:\\GAMES\\DEMO\\game.exe\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_DONE) << problems(r);
+    EXPECT_FALSE(keyExists(std::string(kAppPathsKey) + "\\game.exe"));
+    EXPECT_FALSE(keyExists(std::string(kUninstallKey) + "\\Demo Game"));
+    EXPECT_TRUE(keyExists(kUninstallKey)); // existed before: not logged, not removed
+}
+
+TEST_F(UninstallerTest, RefusesEntriesOutsideTheProduct) {
+    writeFile(c / "WINDOWS" / "system.ini", "keep");
+    writeFile(c / "GAMES" / "DEMO2" / "f", "keep");
+    writeFile(c / "USER" / "doc.txt", "keep");
+    writeFile(programs / "Other" / "notes.txt", "keep");
+    fs::create_directory_symlink(c / "USER", game / "link");
+    fs::create_directories(c / "EMPTY");
+    setValue("SYSTEM\\CurrentControlSet", nullptr, nullptr);
+    setValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", "x.exe");
+    writeLog(
+        "Copied C:\\WINDOWS\\system.ini\r\n"
+        "Copied C:\\GAMES\\DEMO\\..\\..\\WINDOWS\\system.ini\r\n"
+        "Copied C:/GAMES/DEMO/../DEMO2/f\r\n"
+        "Copied C:\\GAMES\\DEMO2\\f\r\n"
+        "Copied C:\\GAMES\\DEMO\\link\\doc.txt\r\n"
+        "MadeDir C:\\EMPTY\r\n"
+        "MadeDir C:\\\r\n"
+        "MadeDir C:\\GAMES\\DEMO\\link\r\n"
+        "MadeShortcut C:\\WINDOWS\\Start Menu\\Programs\\Other\\notes.txt\r\n"
+        "MadeShortcut C:\\WINDOWS\\system.lnk\r\n"
+        "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\r\n"
+        "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\r\n"
+        "AddedRegKey \\\\HKEY_CURRENT_USER\\Software\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_PROBLEMS);
+    EXPECT_EQ(readFile(c / "WINDOWS" / "system.ini"), "keep");
+    EXPECT_EQ(readFile(c / "GAMES" / "DEMO2" / "f"), "keep");
+    EXPECT_EQ(readFile(c / "USER" / "doc.txt"), "keep");
+    EXPECT_EQ(readFile(programs / "Other" / "notes.txt"), "keep");
+    EXPECT_TRUE(fs::exists(c / "EMPTY"));
+    EXPECT_TRUE(fs::is_symlink(game / "link"));
+    EXPECT_TRUE(keyExists("SYSTEM\\CurrentControlSet"));
+    EXPECT_TRUE(keyExists("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"));
+    // Twelve entries are refused; the symbolic link named as a folder is not
+    // one, so it stays and is reported.
+    ASSERT_EQ(r.problems.size(), 13u) << problems(r);
+    int refused = 0;
+    for (auto& p : r.problems) refused += p.rfind("Refused ", 0) == 0;
+    EXPECT_EQ(refused, 12) << problems(r);
+    EXPECT_NE(problems(r).find("C:\\GAMES\\DEMO\\link: it is not a folder"), std::string::npos);
+}
+
+TEST_F(UninstallerTest, DamagedOrMisplacedLogsRemoveNothing) {
+    writeFile(game / "game.exe", "x");
+    writeFile(game / "uninst.log", "-- Log Begin --\r\nCopied C:\\GAMES\\DEMO\\game.exe\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_BADLOG);
+    EXPECT_TRUE(fs::exists(game / "game.exe"));
+    EXPECT_TRUE(fs::exists(game / "uninst.log"));
+
+    writeFile(c / "uninst.log",
+              "-- Log Begin --\r\nCopied C:\\GAMES\\DEMO\\game.exe\r\n-- Log End--\r\n");
+    EXPECT_EQ(uninstRun("C:\\uninst.log", yes, &r), UNINST_BADLOG);
+    EXPECT_EQ(uninstRun("C:\\WINDOWS\\..\\uninst.log", yes, &r), UNINST_BADLOG);
+    EXPECT_TRUE(fs::exists(game / "game.exe"));
+    EXPECT_EQ(uninstRun("C:\\NOWHERE\\uninst.log", yes, &r), UNINST_NOLOG);
+    EXPECT_EQ(uninstRun("", yes, &r), UNINST_NOLOG);
+}
+
+TEST_F(UninstallerTest, NoMeansNothingIsTouched) {
+    writeFile(game / "game.exe", "x");
+    writeLog("MadeDir C:\\GAMES\\DEMO\r\nCopied C:\\GAMES\\DEMO\\game.exe\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r, no), UNINST_CANCELLED);
+    EXPECT_TRUE(fs::exists(game / "game.exe"));
+    EXPECT_TRUE(fs::exists(game / "uninst.log"));
+}
+
+TEST(UninstallerPolicy, KeysTheInstallerWrites) {
+    struct {
+        const char* key;
+        int allowed;
+    } cases[] = {
+        {"SOFTWARE", 1},
+        {"software\\Quorvale\\Demo\\1.0", 1},
+        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\game.exe", 1},
+        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo Game", 1},
+        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 1},
+        {"SOFTWARE\\A\\B\\C\\D", 0},
+        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0},
+        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a\\b", 0},
+        {"SYSTEM\\CurrentControlSet", 0},
+        {"SOFTWARE\\\\X", 0},
+        {"SOFTWARE\\X\\", 0},
+        {"", 0},
+    };
+    for (auto& k : cases) EXPECT_EQ(uninstKeyAllowed(k.key), k.allowed) << k.key;
+}
+
+TEST(UninstallerPolicy, PathInside) {
+    EXPECT_EQ(uninstPathInside("/r/c/GAMES/X/f", "/r/c/GAMES/X", 0), 1);
+    EXPECT_EQ(uninstPathInside("/r/c/GAMES/X", "/r/c/GAMES/X", 0), 0);
+    EXPECT_EQ(uninstPathInside("/r/c/GAMES/X", "/r/c/GAMES/X/", 1), 1);
+    EXPECT_EQ(uninstPathInside("/r/c/GAMES/XY/f", "/r/c/GAMES/X", 0), 0);
+    EXPECT_EQ(uninstPathInside("/r/c/GAMES", "/r/c/GAMES/X", 1), 0);
+    EXPECT_EQ(uninstPathInside("", "/r", 1), 0);
+}
+
+} // namespace

@@ -308,6 +308,7 @@ void reset_mode() {
     S.screen.clear();
     S.width = S.height = S.bpp = S.pitch = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 int lock(video_surface* out) {

@@ -25,6 +25,7 @@
 //   the display backend sees keys only while it has the focus, and the
 //   system's own combinations (switching programs) stay the desktop's.
 #include "lib/pyx/input.h"
+#include "lib/pyx/grbuf.h"
 #include "lib/pyx/kb.h"
 #include "lib/pyx/memory.h"
 #include "lib/pyx/svga.h"
@@ -300,9 +301,10 @@ static void buf_blit(unsigned char* src, int pitch, int, int sx, int sy, int w, 
     if (sx < 0 || sy < 0) return;
     if (dx + w > screendump_width) w = screendump_width - dx;
     if (dy + h > screendump_height) h = screendump_height - dy;
-    for (int y = 0; y < h && w > 0; y++)
-        std::memcpy(screendump_buf + size_t(dy + y) * size_t(screendump_width) + size_t(dx),
-                    src + size_t(sy + y) * size_t(pitch) + size_t(sx), size_t(w));
+    if (w <= 0 || h <= 0) return;
+    buf_to_buf(src + size_t(sy) * size_t(pitch) + size_t(sx), w, h, pitch,
+               screendump_buf + size_t(dy) * size_t(screendump_width) + size_t(dx),
+               screendump_width);
 }
 
 void dump_screen(void) {

@@ -8,9 +8,10 @@
 //   retry is bounded (8 restores), so bad arguments or a display that keeps
 //   losing its surface can never write outside it or spin for ever.
 // - Palette components above 63 are taken modulo 64 (the display has 6 bits).
-// - The processor test asks for the vector instructions the row copies use
-//   (SSE2 on x86, NEON on 64-bit ARM).
+// - The processor test asks for the vector instructions the row copies of
+//   grasm use (SSE2 on x86, NEON on 64-bit ARM); mmxEnabled switches them.
 #include "lib/pyx/svga.h"
+#include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
 #include "lib/pyx/winmain.h"
 
@@ -304,10 +305,8 @@ void PYX95_ShowRect(unsigned char* src, int pitch, int, int sx, int sy, int w, i
     video_surface s;
     if (!lock_screen(&s)) return;
     if (s.bpp == 8 && clip(s, sx, sy, w, h, dx, dy)) {
-        const unsigned char* from = src + size_t(sy) * size_t(pitch) + size_t(sx);
-        uint8_t* to = s.pixels + size_t(dy) * size_t(s.pitch) + size_t(dx);
-        for (int y = 0; y < h; y++)
-            std::memcpy(to + size_t(y) * s.pitch, from + size_t(y) * pitch, size_t(w));
+        buf_to_buf(src + size_t(sy) * size_t(pitch) + size_t(sx), w, h, pitch,
+                   s.pixels + size_t(dy) * size_t(s.pitch) + size_t(dx), s.pitch);
     }
     video_unlock();
 }

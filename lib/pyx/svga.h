@@ -16,13 +16,7 @@
 
 #include <cstdint>
 
-#if __has_include("lib/pyx/rect.h")
 #include "lib/pyx/rect.h"
-#else
-struct rect {
-    int32_t ulx, uly, lrx, lry;
-};
-#endif
 
 // A screen blit: copies the w x h block at (sx, sy) of src (pitch bytes a
 // row; srch is not used) to the screen at (dx, dy).

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Demo : public InstallFixture {
+class InstallDemo : public InstallFixture {
 protected:
     fs::path demo;
     void SetUp() override {
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(Demo, EveryTextIsThereAndFitsItsArguments) {
+TEST_F(InstallDemo, EveryTextIsThereAndFitsItsArguments) {
     // Key and the arguments the installer passes (formatFits kinds).
     const std::map<std::string, const char*> strings = {
         {"ProgramName", ""},       {"Loading2", ""},         {"ErrNoShortcuts", ""},
@@ -63,7 +63,7 @@ TEST_F(Demo, EveryTextIsThereAndFitsItsArguments) {
         EXPECT_NE(value("Registry Settings", key), "") << key;
 }
 
-TEST_F(Demo, SizesMatchTheFilesTheListsCopy) {
+TEST_F(InstallDemo, SizesMatchTheFilesTheListsCopy) {
     ASSERT_EQ(initInstTypes(), 1);
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(numInstTypes, 3);
@@ -93,7 +93,7 @@ TEST_F(Demo, SizesMatchTheFilesTheListsCopy) {
     }
 }
 
-TEST_F(Demo, EndProgramsAreOnTheCd) {
+TEST_F(InstallDemo, EndProgramsAreOnTheCd) {
     for (const char* key : {"ConfigExe", "Run", "Run2"}) {
         ExternalCommand cmd;
         ASSERT_EQ(buildExternalCommand(key, &cmd), 1) << key;

@@ -10,7 +10,7 @@
 
 namespace {
 
-class EndPrograms : public InstallFixture {
+class InstallEndPrograms : public InstallFixture {
 protected:
     void SetUp() override {
         InstallFixture::SetUp();
@@ -53,7 +53,7 @@ protected:
     void recordTo() { setenv("QV_RECORD", (tmp / "record.txt").c_str(), 1); }
 };
 
-TEST(StrcatAddQuotes, QuotesOnSpaceOnly) {
+TEST(InstallStrcatAddQuotes, QuotesOnSpaceOnly) {
     char buf[32] = "x ";
     EXPECT_EQ(strcatAddQuotes(buf, sizeof buf, "C:\\A B"), buf);
     EXPECT_STREQ(buf, "x \"C:\\A B\"");
@@ -65,7 +65,7 @@ TEST(StrcatAddQuotes, QuotesOnSpaceOnly) {
     EXPECT_STREQ(empty, "");
 }
 
-TEST(StrcatAddQuotes, WindowsRulesGiveTheTextBack) {
+TEST(InstallStrcatAddQuotes, WindowsRulesGiveTheTextBack) {
     struct Case {
         const char* src;
         const char* out;
@@ -87,7 +87,7 @@ TEST(StrcatAddQuotes, WindowsRulesGiveTheTextBack) {
     }
 }
 
-TEST(StrcatAddQuotes, RefusesWhatDoesNotFit) {
+TEST(InstallStrcatAddQuotes, RefusesWhatDoesNotFit) {
     char buf[8] = "ab";
     EXPECT_EQ(strcatAddQuotes(buf, sizeof buf, "cdefg"), buf); // exactly 7
     EXPECT_STREQ(buf, "abcdefg");
@@ -100,7 +100,7 @@ TEST(StrcatAddQuotes, RefusesWhatDoesNotFit) {
     EXPECT_EQ(strcatAddQuotes(nullptr, 4, "x"), nullptr);
 }
 
-TEST_F(EndPrograms, MacrosAndTokens) {
+TEST_F(InstallEndPrograms, MacrosAndTokens) {
     struct Case {
         const char* value;
         const char* program;
@@ -129,7 +129,7 @@ TEST_F(EndPrograms, MacrosAndTokens) {
     }
 }
 
-TEST_F(EndPrograms, TheChosenTypeAndTheSourceWithASpace) {
+TEST_F(InstallEndPrograms, TheChosenTypeAndTheSourceWithASpace) {
     std::snprintf(sourcePath, sizeof sourcePath, "E:\\My CD");
     instTypes[1] = instTypes[0];
     std::snprintf(instTypes[1].name, sizeof instTypes[1].name, "Full");
@@ -145,7 +145,7 @@ TEST_F(EndPrograms, TheChosenTypeAndTheSourceWithASpace) {
     EXPECT_STREQ(cmd.args, "\"E:\\My CD\" E:  0");
 }
 
-TEST_F(EndPrograms, NothingToRun) {
+TEST_F(InstallEndPrograms, NothingToRun) {
     ExternalCommand cmd;
     EXPECT_EQ(buildExternalCommand("Run", &cmd), 0);  // empty default
     EXPECT_EQ(buildExternalCommand("Run2", &cmd), 0); // no default
@@ -158,7 +158,7 @@ TEST_F(EndPrograms, NothingToRun) {
     EXPECT_EQ(runExternal("ConfigExe", 1), 0);
 }
 
-TEST_F(EndPrograms, BuffersAreRefusedNotOverflowed) {
+TEST_F(InstallEndPrograms, BuffersAreRefusedNotOverflowed) {
     ExternalCommand cmd;
     setEnd("Run", std::string(255, 'p') + " a");
     EXPECT_EQ(buildExternalCommand("Run", &cmd), 1);
@@ -189,7 +189,7 @@ TEST_F(EndPrograms, BuffersAreRefusedNotOverflowed) {
     EXPECT_EQ(runExternal("Run", 1), 0);
 }
 
-TEST_F(EndPrograms, FolderOfTheProgram) {
+TEST_F(InstallEndPrograms, FolderOfTheProgram) {
     ExternalCommand cmd;
     setEnd("Run", "setup\\cfg.exe");
     ASSERT_EQ(buildExternalCommand("Run", &cmd), 1);
@@ -220,7 +220,7 @@ TEST_F(EndPrograms, FolderOfTheProgram) {
     EXPECT_STREQ(cmd.launch, "D:\\SUB\\a\\b\\cfg.exe");
 }
 
-TEST_F(EndPrograms, RunsInItsFolderWithWindowsArguments) {
+TEST_F(InstallEndPrograms, RunsInItsFolderWithWindowsArguments) {
     installRecorder("SETUP/REC"); // a native program under a DOS name
     recordTo();
     std::snprintf(destPath, sizeof destPath, "C:\\Program Files\\Game\\");
@@ -239,7 +239,7 @@ TEST_F(EndPrograms, RunsInItsFolderWithWindowsArguments) {
     EXPECT_STREQ(cwd, "D:\\"); // back where it started
 }
 
-TEST_F(EndPrograms, ExitStatusAndFailures) {
+TEST_F(InstallEndPrograms, ExitStatusAndFailures) {
     installRecorder("REC");
     recordTo();
     setEnd("Run", "REC.EXE %srcdir%");
@@ -262,7 +262,7 @@ TEST_F(EndPrograms, ExitStatusAndFailures) {
     EXPECT_EQ(runExternal("Run", 1), 0);
 }
 
-TEST_F(EndPrograms, NoWaitStartsAndReturnsZero) {
+TEST_F(InstallEndPrograms, NoWaitStartsAndReturnsZero) {
     installRecorder("BIN/REC");
     recordTo();
     setEnd("Run2", "BIN\\REC.EXE later");
@@ -273,9 +273,9 @@ TEST_F(EndPrograms, NoWaitStartsAndReturnsZero) {
     EXPECT_EQ(r[2], "later");
 }
 
-using InitDatabase = InstallFixture;
+using InstallInitDatabase = InstallFixture;
 
-TEST_F(InitDatabase, MissingArchiveEndsTheProcess) {
+TEST_F(InstallInitDatabase, MissingArchiveEndsTheProcess) {
     EXPECT_EXIT(initDatabase(), ::testing::ExitedWithCode(1), "Error initializing database.");
 }
 

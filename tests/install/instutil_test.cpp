@@ -5,9 +5,9 @@
 
 namespace {
 
-using InstTypes = InstallFixture;
+using InstallTypes = InstallFixture;
 
-TEST_F(InstTypes, SizesAndDisplayTexts) {
+TEST_F(InstallTypes, SizesAndDisplayTexts) {
     write("install.ini", "[Install]\n"
                          "InstallTypes=Typical, Full\n"
                          "[Typical]\n"
@@ -30,7 +30,7 @@ TEST_F(InstTypes, SizesAndDisplayTexts) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(InstTypes, SizeFactorIsSinglePrecision) {
+TEST_F(InstallTypes, SizeFactorIsSinglePrecision) {
     // 1.13 x 0.000001f is a hair below 1.13e-6: 500000 bytes give
     // 0.564999999..., where a double millionth would give 0.565000000.
     write("install.ini", "[Install]\nInstallTypes=T\n[T]\nList=t.lst\nFullName=%.9f\n");
@@ -40,7 +40,7 @@ TEST_F(InstTypes, SizeFactorIsSinglePrecision) {
     EXPECT_STREQ(instTypes[0].fullName, "0.564999999");
 }
 
-TEST_F(InstTypes, SizeLines) {
+TEST_F(InstallTypes, SizeLines) {
     struct Case {
         const char* list;
         uint32_t size;
@@ -67,7 +67,7 @@ TEST_F(InstTypes, SizeLines) {
     }
 }
 
-TEST_F(InstTypes, LongLineIsNotReadAsASizeLine) {
+TEST_F(InstallTypes, LongLineIsNotReadAsASizeLine) {
     // A 300-character entry whose 260th character starts "s=".
     std::string longLine = "f=" + std::string(257, 'a') + "s=999\n";
     write("install.ini", "[Install]\nInstallTypes=T\n[T]\nList=t.lst\n");
@@ -77,7 +77,7 @@ TEST_F(InstTypes, LongLineIsNotReadAsASizeLine) {
     EXPECT_EQ(instTypes[0].size, 10u);
 }
 
-TEST_F(InstTypes, MissingListAndMissingFile) {
+TEST_F(InstallTypes, MissingListAndMissingFile) {
     write("install.ini", "[Install]\n"
                          "InstallTypes=NoList,NoFile,Macro\n"
                          "[NoList]\nFullName=x %.1f\n"
@@ -97,7 +97,7 @@ TEST_F(InstTypes, MissingListAndMissingFile) {
     EXPECT_EQ(messages[0], "Could not find WIN\\%os%.lst in database file.");
 }
 
-TEST_F(InstTypes, FullNameFormatsFromTheScript) {
+TEST_F(InstallTypes, FullNameFormatsFromTheScript) {
     struct Case {
         const char* format;
         const char* shown;
@@ -134,7 +134,7 @@ TEST_F(InstTypes, FullNameFormatsFromTheScript) {
     }
 }
 
-TEST_F(InstTypes, MissingFullNameAndLongTexts) {
+TEST_F(InstallTypes, MissingFullNameAndLongTexts) {
     std::string longName(100, 'N');
     write("install.ini", "[Install]\nInstallTypes=Plain," + longName + "\n[Plain]\nList=t.lst\n[" +
                              longName.substr(0, 63) +
@@ -147,7 +147,7 @@ TEST_F(InstTypes, MissingFullNameAndLongTexts) {
     EXPECT_EQ(std::string(instTypes[1].fullName), std::string(79, 'F'));
 }
 
-TEST_F(InstTypes, NoTypes) {
+TEST_F(InstallTypes, NoTypes) {
     const char* scripts[] = {
         nullptr,                        // no script at all
         "[Install]\nTitle=x\n",         // no InstallTypes
@@ -167,7 +167,7 @@ TEST_F(InstTypes, NoTypes) {
     }
 }
 
-TEST_F(InstTypes, FifteenTypesButNotSixteen) {
+TEST_F(InstallTypes, FifteenTypesButNotSixteen) {
     for (int n : {15, 16, 17}) {
         std::string list;
         for (int i = 0; i < n; i++) list += (i ? "," : "") + std::string("T") + std::to_string(i);
@@ -182,7 +182,7 @@ TEST_F(InstTypes, FifteenTypesButNotSixteen) {
     }
 }
 
-TEST(ExpandMacro, Cases) {
+TEST(InstallExpandMacro, Cases) {
     struct Case {
         const char* src;
         const char* dest;
@@ -203,7 +203,7 @@ TEST(ExpandMacro, Cases) {
     }
 }
 
-TEST(ExpandMacro, CutToTheBuffer) {
+TEST(InstallExpandMacro, CutToTheBuffer) {
     char buf[8];
     std::memset(buf, 'Z', sizeof buf);
     EXPECT_EQ(expandMacro(buf, 6, "ab%os%cdef"), 1);
@@ -216,22 +216,22 @@ TEST(ExpandMacro, CutToTheBuffer) {
     EXPECT_STREQ(buf, "");
 }
 
-using SprintfBox = InstallFixture;
+using InstallSprintfBox = InstallFixture;
 
-TEST_F(SprintfBox, FormatsAndShows) {
+TEST_F(InstallSprintfBox, FormatsAndShows) {
     EXPECT_EQ(sprintfBox("Drive %c has %u MB", 'C', 500u), 18);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Drive C has 500 MB");
 }
 
-TEST_F(SprintfBox, LongTextIsCut) {
+TEST_F(InstallSprintfBox, LongTextIsCut) {
     std::string big(3000, 'x');
     EXPECT_EQ(sprintfBox("%s", big.c_str()), 1023);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], std::string(1023, 'x'));
 }
 
-TEST(FormatFits, Cases) {
+TEST(InstallFormatFits, Cases) {
     struct Case {
         const char* format;
         const char* kinds;
@@ -259,7 +259,7 @@ TEST(FormatFits, Cases) {
     EXPECT_EQ(formatFits("%%", nullptr), 1);
 }
 
-TEST(InstDebug, DroppedUntilAFunctionIsSet) {
+TEST(InstallDebug, DroppedUntilAFunctionIsSet) {
     static std::string seen;
     EXPECT_EQ(instDebugPrintf("x %d\n", 1), 0);
     instSetDebugFunc([](const char* t) { seen += t; });

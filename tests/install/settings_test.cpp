@@ -5,7 +5,7 @@
 
 namespace {
 
-using Settings = InstallFixture;
+using InstallSettings = InstallFixture;
 
 struct Default {
     const char* section;
@@ -42,7 +42,7 @@ const Default kDefaults[] = {
     {"End", "Run", ""},
 };
 
-TEST_F(Settings, DefaultsWithoutScript) {
+TEST_F(InstallSettings, DefaultsWithoutScript) {
     loadScript(); // the CD folder has no install.ini
     for (const Default& d : kDefaults)
         EXPECT_EQ(value(d.section, d.key), d.value) << d.section << " " << d.key;
@@ -53,13 +53,13 @@ TEST_F(Settings, DefaultsWithoutScript) {
     EXPECT_STREQ(getString("ProgramName"), "*STRING ERROR!*");
 }
 
-TEST_F(Settings, DefaultsWithoutDatabase) {
+TEST_F(InstallSettings, DefaultsWithoutDatabase) {
     ASSERT_EQ(initSettings(), 1); // no database open: the script cannot be read
     EXPECT_EQ(settingsInitialized, 1);
     EXPECT_EQ(value("Install", "DefaultDirectory"), "\\QUORVALE");
 }
 
-TEST_F(Settings, ScriptOverridesOnlyWhatItNames) {
+TEST_F(InstallSettings, ScriptOverridesOnlyWhatItNames) {
     write("install.ini", "[install]\n"
                          "Title = Quorvale Demo ; shown at the top\n"
                          "[End]\n"
@@ -76,7 +76,7 @@ TEST_F(Settings, ScriptOverridesOnlyWhatItNames) {
     EXPECT_EQ(font, 3);
 }
 
-TEST_F(Settings, CloseReleasesAndIsIdempotent) {
+TEST_F(InstallSettings, CloseReleasesAndIsIdempotent) {
     loadScript();
     settingsClose();
     EXPECT_EQ(settingsInitialized, 0);
@@ -86,7 +86,7 @@ TEST_F(Settings, CloseReleasesAndIsIdempotent) {
     EXPECT_EQ(value("Shortcuts", "ProductExe"), "game.exe");
 }
 
-TEST_F(Settings, GetStringConvertsLineBreaksOnce) {
+TEST_F(InstallSettings, GetStringConvertsLineBreaksOnce) {
     write("install.ini", "[Strings]\n"
                          "Two=a\\nb\n"
                          "Escaped=a\\\\nb\n"
@@ -103,7 +103,7 @@ TEST_F(Settings, GetStringConvertsLineBreaksOnce) {
     EXPECT_STREQ(getString(nullptr), "*STRING ERROR!*");
 }
 
-TEST(ConvertNewLines, Cases) {
+TEST(InstallConvertNewLines, Cases) {
     struct Case {
         const char* in;
         const char* out;
@@ -126,13 +126,13 @@ TEST(ConvertNewLines, Cases) {
     EXPECT_EQ(convertNewLines(nullptr, 3), nullptr);
 }
 
-TEST(ConvertNewLines, FreedSpaceIsZeroed) {
+TEST(InstallConvertNewLines, FreedSpaceIsZeroed) {
     char buf[8] = {'a', '\\', 'n', 'b', '\\', 'n', 0, 'X'};
     convertNewLines(buf, 6);
     EXPECT_EQ(std::memcmp(buf, "a\nb\n\0\0\0X", 8), 0);
 }
 
-TEST(ConvertNewLines, LongTextIsCutNotOverflowed) {
+TEST(InstallConvertNewLines, LongTextIsCutNotOverflowed) {
     // 300 characters: the work buffer holds 255 of them.
     std::string text(300, 'x');
     text.replace(0, 2, "\\n");
@@ -146,7 +146,7 @@ TEST(ConvertNewLines, LongTextIsCutNotOverflowed) {
     EXPECT_EQ(out.find('\\'), std::string::npos);
 }
 
-TEST(ConvertNewLines, LengthBoundsTheWork) {
+TEST(InstallConvertNewLines, LengthBoundsTheWork) {
     char buf[16] = "a\\nb\\nc";
     convertNewLines(buf, 3); // only "a\n" is looked at
     EXPECT_STREQ(buf, "a\n");

@@ -306,9 +306,12 @@ int assoc_compare(const char* a, const char* b) {
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
     for (;; x++, y++) {
+        if (*x == *y) { // the common case: identical bytes need no folding
+            if (*x == 0) return 0;
+            continue;
+        }
         unsigned char cx = fold(*x), cy = fold(*y);
         if (cx != cy) return cx < cy ? -1 : 1;
-        if (cx == 0) return 0;
     }
 }
 

@@ -29,8 +29,8 @@ enum {
     DIB_ETOOBIG = -3, // dimensions outside the limits
 };
 
-constexpr int DIB_MAX_SIDE = 8192;
-constexpr int64_t DIB_MAX_PIXELS = 16 * 1024 * 1024;
+constexpr int DIB_MAX_SIDE = 4096;
+constexpr int64_t DIB_MAX_PIXELS = 4 * 1024 * 1024;
 
 // Pixels are 0xAARRGGBB, top row first. Bitmaps are opaque (alpha 0xFF);
 // icon images carry the transparency of their mask.

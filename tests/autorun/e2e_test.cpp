@@ -1,0 +1,408 @@
+// The autorun program end to end on the headless display: a CD folder with
+// an AUTORUN.DAT packed by qvdat at test time, a fresh machine root, an input
+// script, and the transcript, trace lines, screenshots and records of the
+// programs it starts (autorun_argrec stands in for all of them).
+#include "autoplay/dib.h"
+#include "autoplay/resource.h"
+#include "lib/host/host.h"
+#include "lib/host/registry.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> read_lines(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+void write_file(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+void put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; i++) s += char(v >> (8 * i));
+}
+void put16(std::string& s, uint32_t v) {
+    for (int i = 0; i < 2; i++) s += char(v >> (8 * i));
+}
+
+// A 24-bit background of one colour with a white square at (10..19, 10..19).
+std::string background24(int w, int h, uint32_t rgb) {
+    std::string bits;
+    int stride = (w * 3 + 3) & ~3;
+    for (int y = h - 1; y >= 0; y--) {
+        for (int x = 0; x < w; x++) {
+            uint32_t c = (x >= 10 && x < 20 && y >= 10 && y < 20) ? 0xFFFFFF : rgb;
+            bits += char(c), bits += char(c >> 8), bits += char(c >> 16);
+        }
+        bits.append(size_t(stride - w * 3), '\0');
+    }
+    std::string f = "BM";
+    put32(f, uint32_t(54 + bits.size())), put32(f, 0), put32(f, 54);
+    put32(f, 40), put32(f, uint32_t(w)), put32(f, uint32_t(h)), put16(f, 1), put16(f, 24);
+    put32(f, 0), put32(f, uint32_t(bits.size())), put32(f, 0), put32(f, 0), put32(f, 0),
+        put32(f, 0);
+    return f + bits;
+}
+
+std::string wav_image() {
+    std::string s = "RIFF";
+    put32(s, 36 + 64);
+    s += "WAVEfmt ";
+    put32(s, 16), put16(s, 1), put16(s, 1), put32(s, 11025), put32(s, 22050), put16(s, 2),
+        put16(s, 16);
+    s += "data";
+    put32(s, 64);
+    return s + std::string(64, '\x10');
+}
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px; // 0xRRGGBB
+    uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+};
+
+bool load_png(const fs::path& p, Shot* out) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, p.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr)) return false;
+    out->w = int(img.width), out->h = int(img.height);
+    out->px.resize(size_t(out->w) * out->h);
+    for (size_t i = 0; i < out->px.size(); i++)
+        out->px[i] =
+            (uint32_t(buf[i * 3]) << 16) | (uint32_t(buf[i * 3 + 1]) << 8) | buf[i * 3 + 2];
+    return true;
+}
+
+// Whether the shot shows the button image at (x, y), rows [y0, y1).
+bool shows(const Shot& s, int x, int y, const char* resource, int y0 = 0, int y1 = 32) {
+    const autorun_resource* r = autorunFindResource(resource);
+    dib_image img;
+    if (!r || dibDecode(r->data + 14, r->size - 14, &img, nullptr) != DIB_OK) return false;
+    for (int j = y0; j < y1; j++)
+        for (int i = 0; i < img.width; i++)
+            if (s.at(x + i, y + j) != (img.pixels[size_t(j) * img.width + i] & 0xFFFFFF))
+                return false;
+    return true;
+}
+
+// Button places in the 510 x 380 client area.
+constexpr int kButtonX = 248, kInstallY = 138, kDirectXY = 187, kReadmeY = 236, kUninstallY = 284,
+              kExitY = 332;
+
+const char kIni[] = R"([General]
+Title=Test Game CD
+Background=BACK.BMP
+Sound=CHIME.WAV
+Icon=GAME.ICO
+
+[Registry]
+Title=Test Game
+Executable=GAME.EXE
+
+[Install]
+Run=SETUP.EXE /q
+
+[Play]
+Ereg=REG\EREG.EXE
+
+[ViewReadme]
+Viewer=viewer.exe
+TextFile=README.TXT
+
+[Strings]
+ErrTitle=Test Game
+ErrRegPath=Test Game is not installed.
+ErrRegUninstall=Test Game cannot be uninstalled.
+ErrCreateProcess=Cannot start %s%s.
+DXCaption=DirectX Setup
+DXConfirm=Install DirectX?
+DXIncomplete=DirectX was not installed.
+DXBadWindowsVersion=DirectX cannot be used on this system.
+)";
+
+class AutorunE2E : public ::testing::Test {
+protected:
+    fs::path tmp, cd, content, root, log, transcript, err, script_file;
+    std::string build;
+    int exit_code = -1;
+
+    void SetUp() override {
+        const char* b = std::getenv("QV_BUILD_DIR");
+        ASSERT_NE(b, nullptr);
+        build = b;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        tmp = fs::temp_directory_path() /
+              ("qv_autorun_e2e_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(tmp);
+        cd = tmp / "cd";
+        content = tmp / "dat";
+        root = tmp / "machine";
+        log = tmp / "argrec.log";
+        transcript = tmp / "transcript.txt";
+        err = tmp / "stderr.txt";
+        script_file = tmp / "script.txt";
+        fs::create_directories(cd);
+        write_file(content / "AUTORUN.INI", kIni);
+        write_file(content / "BACK.BMP", background24(510, 380, 0x336699));
+        write_file(content / "CHIME.WAV", wav_image());
+        write_file(content / "GAME.ICO",
+                   slurp(fs::path(std::getenv("QV_SOURCE_DIR")) / "demo/autorun/AUTORUN.ICO"));
+        setenv("QV_ROOT", root.c_str(), 1);
+        unsetenv("QV_ARGREC_SLEEP_MS");
+    }
+    void TearDown() override {
+        host_exit();
+        fs::remove_all(tmp);
+    }
+
+    void pack() {
+        std::string cmd = "'" + build + "/tools/qvdat/qvdat' create '" +
+                          (cd / "AUTORUN.DAT").string() + "' '" + content.string() +
+                          "' > /dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void install_program(const fs::path& native) {
+        fs::create_directories(native.parent_path());
+        fs::copy_file(fs::path(build) / "tests/autorun/autorun_argrec", native,
+                      fs::copy_options::overwrite_existing);
+    }
+    // The entries the installer writes for C:\GAMES\X.
+    void register_game() {
+        host_exit();
+        ASSERT_EQ(host_init(), 0);
+        HostRegKey* k = nullptr;
+        ASSERT_EQ(
+            host_reg_create(HOST_HKEY_LOCAL_MACHINE,
+                            "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\GAME.EXE", &k,
+                            nullptr),
+            0);
+        host_reg_set_string(k, nullptr, "C:\\GAMES\\X\\GAME.EXE");
+        host_reg_set_string(k, "Path", "C:\\GAMES\\X");
+        host_reg_close(k);
+        ASSERT_EQ(
+            host_reg_create(HOST_HKEY_LOCAL_MACHINE,
+                            "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Test Game",
+                            &k, nullptr),
+            0);
+        host_reg_set_string(k, "DisplayName", "Test Game");
+        host_reg_set_string(k, "UninstallString",
+                            "C:\\WINDOWS\\qvuninst.exe -fC:\\GAMES\\X\\uninst.log");
+        host_reg_close(k);
+        host_exit();
+    }
+    // Runs autorun in the CD folder with the script; returns its exit code.
+    int run(const std::string& script) {
+        write_file(script_file, script);
+        std::string cmd = "cd '" + cd.string() + "' && QV_VIDEO=headless QV_SCRIPT='" +
+                          script_file.string() + "' QV_TRANSCRIPT='" + transcript.string() +
+                          "' QV_ARGREC='" + log.string() + "' '" + build +
+                          "/autoplay/autorun' > /dev/null 2> '" + err.string() + "'";
+        int rc = std::system(cmd.c_str());
+        exit_code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return exit_code;
+    }
+    std::string shot_path(const char* name) { return (tmp / name).string(); }
+    std::string click(int x, int y) {
+        return "click " + std::to_string(x + 20) + " " + std::to_string(y + 10) + "\n";
+    }
+    std::vector<std::string> records(size_t n) {
+        for (int i = 0; i < 500; i++) {
+            auto lines = read_lines(log);
+            if (lines.size() >= n) return lines;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return read_lines(log);
+    }
+    std::string trace() { return slurp(err); }
+    std::vector<std::string> boxes() {
+        std::vector<std::string> out;
+        for (auto& l : read_lines(transcript))
+            if (l.rfind("box ", 0) == 0) out.push_back(l);
+        return out;
+    }
+    bool played_sound() {
+        for (auto& l : read_lines(transcript))
+            if (l.rfind("sound ", 0) == 0) return true;
+        return false;
+    }
+};
+
+TEST_F(AutorunE2E, NotInstalledOffersInstallAndInstallStartsRun) {
+    pack();
+    install_program(cd / "SETUP");
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\n" + click(kButtonX, kInstallY)), 0) << trace();
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    ASSERT_EQ(s.w, 510);
+    ASSERT_EQ(s.h, 380);
+    EXPECT_TRUE(shows(s, kButtonX, kUninstallY, "UNINSTALLX"));   // disabled
+    EXPECT_TRUE(shows(s, kButtonX, kInstallY, "INSTALLU", 0, 4)); // focused below row 4
+    EXPECT_TRUE(shows(s, kButtonX, kDirectXY, "DIRECTXU"));
+    EXPECT_TRUE(shows(s, kButtonX, kExitY, "EXITU"));
+    // The 24-bit background, with no palette.
+    EXPECT_EQ(s.at(5, 5), 0x336699u);
+    EXPECT_EQ(s.at(15, 15), 0xFFFFFFu);
+    EXPECT_NE(trace().find("OnInitDialog(): Loading background bitmap 'BACK.BMP'"),
+              std::string::npos);
+    EXPECT_NE(trace().find("OnQueryNewPalette: m_pPalette is FALSE"), std::string::npos);
+    EXPECT_TRUE(played_sound());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(records(1),
+              std::vector<std::string>{"SETUP.EXE|" + fs::canonical(cd).string() + "|/q"});
+}
+
+TEST_F(AutorunE2E, InstalledPlayRunsEregWaitsThenTheGame) {
+    pack();
+    register_game();
+    fs::path games = root / "drive_c/GAMES/X";
+    install_program(games / "GAME");
+    install_program(games / "REG/EREG");
+    setenv("QV_ARGREC_SLEEP_MS", "200", 1);
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\n" + click(kButtonX, kInstallY)), 0) << trace();
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    EXPECT_TRUE(shows(s, kButtonX, kInstallY, "PLAYU", 0, 4));
+    EXPECT_TRUE(shows(s, kButtonX, kUninstallY, "UNINSTALLU"));
+    auto lines = records(3);
+    ASSERT_GE(lines.size(), 3u);
+    std::string dir = fs::canonical(games).string();
+    EXPECT_EQ(lines[0], "C:\\GAMES\\X\\REG\\EREG.EXE|" + dir + "/REG");
+    EXPECT_EQ(lines[1], "C:\\GAMES\\X\\REG\\EREG.EXE|end");
+    EXPECT_EQ(lines[2], "C:\\GAMES\\X\\GAME.EXE|" + dir);
+    EXPECT_NE(trace().find("UpdateButtons: szPath = 'C:\\GAMES\\X'"), std::string::npos);
+    records(4);
+}
+
+TEST_F(AutorunE2E, UninstallRunsTheRegisteredCommand) {
+    pack();
+    register_game();
+    install_program(root / "drive_c/WINDOWS/qvuninst");
+    ASSERT_EQ(run(click(kButtonX, kUninstallY)), 0) << trace();
+    EXPECT_EQ(records(1),
+              std::vector<std::string>{"C:\\WINDOWS\\qvuninst.exe|" + fs::canonical(cd).string() +
+                                       "|-fC:\\GAMES\\X\\uninst.log"});
+}
+
+TEST_F(AutorunE2E, FailedStartDirectXAndReadmeKeepTheDialogOpen) {
+    pack();
+    install_program(cd / "viewer");
+    ASSERT_EQ(run(click(kButtonX, kInstallY) + click(kButtonX, kDirectXY) + "answer yes\n" +
+                  click(kButtonX, kReadmeY) + "key Esc\n"),
+              0)
+        << trace();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           R"(box "Test Game" "Cannot start SETUP.EXE." -> ok)",
+                           R"(box "DirectX Setup" "Install DirectX?" -> yes)",
+                           R"(box "DirectX Setup" "DirectX cannot be used on this system." -> ok)",
+                           R"(box "DirectX Setup" "DirectX was not installed." -> ok)"}));
+    EXPECT_EQ(records(1),
+              std::vector<std::string>{"viewer.exe|" + fs::canonical(cd).string() + "|README.TXT"});
+}
+
+TEST_F(AutorunE2E, KeyboardReachesExit) {
+    pack();
+    install_program(cd / "SETUP");
+    // Install, DirectX, Readme, Exit (Uninstall is disabled): Enter on Exit.
+    ASSERT_EQ(run("key Tab\nkey Tab\nkey Tab\nshot " + shot_path("s.png") + "\nkey Enter\n"), 0)
+        << trace();
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    EXPECT_TRUE(shows(s, kButtonX, kInstallY, "INSTALLU")); // no longer focused
+    EXPECT_FALSE(shows(s, kButtonX, kExitY, "EXITU"));      // the focus frame
+    EXPECT_TRUE(read_lines(log).empty());
+}
+
+TEST_F(AutorunE2E, MissingOrDamagedDatabase) {
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\nkey Esc\n"), 0) << trace();
+    EXPECT_EQ(boxes(), std::vector<std::string>{
+                           R"(box "Autorun Internal Error" "Error loading database." -> ok)"});
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    EXPECT_EQ(s.at(5, 5), 0xC0C0C0u);
+    EXPECT_TRUE(shows(s, kButtonX, kUninstallY, "UNINSTALLX"));
+
+    fs::remove(transcript);
+    write_file(cd / "AUTORUN.DAT", std::string(300, '\x5A'));
+    ASSERT_EQ(run("key Esc\n"), 0) << trace();
+    EXPECT_EQ(boxes(), std::vector<std::string>{
+                           R"(box "Autorun Internal Error" "Error loading database." -> ok)"});
+}
+
+TEST_F(AutorunE2E, DamagedPictureIconAndSoundFallBackSilently) {
+    std::string bmp = background24(510, 380, 0x336699);
+    write_file(content / "BACK.BMP", bmp.substr(0, 2000)); // cut short
+    write_file(content / "CHIME.WAV", "RIFF\x10\0\0\0WAVEjunk");
+    write_file(content / "GAME.ICO", std::string("\0\0\1\0\x40\0", 6) + std::string(40, '\x7F'));
+    pack();
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\nkey Esc\n"), 0) << trace();
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_FALSE(played_sound());
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    EXPECT_EQ(s.at(5, 5), 0xC0C0C0u);
+    std::string t = trace();
+    EXPECT_NE(t.find("LoadDatabaseBitmap: Error reading in bits for file BACK.BMP"),
+              std::string::npos);
+    EXPECT_NE(t.find("LoadDatabaseIcon:"), std::string::npos);
+    EXPECT_NE(t.find("PlayDatabaseSound:"), std::string::npos);
+
+    // Not a bitmap at all, and a format that is not read.
+    write_file(content / "BACK.BMP", "XX" + bmp.substr(2));
+    pack();
+    ASSERT_EQ(run("key Esc\n"), 0);
+    EXPECT_NE(trace().find("LoadDatabaseBitmap: BACK.BMP is not a valid bitmap file."),
+              std::string::npos);
+    std::string jpeg = bmp;
+    jpeg[30] = 4; // compression: JPEG
+    write_file(content / "BACK.BMP", jpeg);
+    pack();
+    ASSERT_EQ(run("key Esc\n"), 0);
+    EXPECT_NE(trace().find("is in a bitmap format that is not supported"), std::string::npos);
+}
+
+TEST_F(AutorunE2E, MissingBackgroundKeyShowsNoBackground) {
+    std::string ini = kIni;
+    ini.replace(ini.find("Background=BACK.BMP\n"), 20, "");
+    write_file(content / "AUTORUN.INI", ini);
+    pack();
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\nkey Esc\n"), 0) << trace();
+    // The key has a built-in default (""), so there is no message.
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_NE(trace().find("LoadDatabaseBitmap: Could not open/find  in database"),
+              std::string::npos);
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    EXPECT_EQ(s.at(5, 5), 0xC0C0C0u);
+}
+
+} // namespace

@@ -4,7 +4,8 @@
 #   scripts/run-demo.sh BUILD_DIR
 #
 # The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd, plus
-# install.dat packed from demo/install with BUILD_DIR's qvdat. setup then runs
+# install.dat packed with BUILD_DIR's qvdat from demo/install and, when it is
+# built, the uninstaller qvuninst as QVUNINST.EXE. setup then runs
 # with the CD folder as its current directory, inside the emulated machine
 # QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is already set).
 set -euo pipefail
@@ -42,10 +43,19 @@ setup=$(find_program setup install bin .) || {
 }
 
 cd_dir=$build/demo-cd
-rm -rf "$cd_dir"
-mkdir -p "$cd_dir"
+stage=$build/demo-install
+rm -rf "$cd_dir" "$stage"
+mkdir -p "$cd_dir" "$stage"
 cp -a "$src/demo/cd/." "$cd_dir/"
-"$qvdat" create "$cd_dir/install.dat" "$src/demo/install"
+# The archive: the script and file lists, and the uninstaller the installer
+# writes into the Windows directory (when it has been built).
+cp -a "$src/demo/install/." "$stage/"
+if uninst=$(find_program qvuninst tools/qvuninst tools bin .); then
+    cp "$uninst" "$stage/QVUNINST.EXE"
+else
+    echo "run-demo: qvuninst is not built; the CD has no uninstaller" >&2
+fi
+"$qvdat" create "$cd_dir/install.dat" "$stage"
 
 export QV_ROOT=${QV_ROOT:-$build/demo-machine}
 mkdir -p "$QV_ROOT"

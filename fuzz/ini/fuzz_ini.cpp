@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -16,8 +17,12 @@ bool ready() {
     static int state = 0;
     if (state == 0) {
         if (!std::getenv("QV_ROOT")) {
-            static std::string root = "/tmp/qv_fuzz_ini_" + std::to_string(getpid());
+            // A machine of our own, removed when the run ends.
+            static std::string root = (std::filesystem::temp_directory_path() /
+                                       ("qv_fuzz_ini_" + std::to_string(getpid())))
+                                          .string();
             setenv("QV_ROOT", root.c_str(), 1);
+            std::atexit([] { std::filesystem::remove_all(root); });
         }
         state = host_init() == 0 ? 1 : -1;
     }

@@ -223,6 +223,13 @@ int load_table(const assoc_io& io, void* s, assoc_array* a, int flags) {
 
     assoc_io_func hook = io.db ? a->load_save_funcs.load_func_db : a->load_save_funcs.load_func;
     for (int32_t i = 0; i < h.size; i++) {
+        // Slots grow geometrically with the entries actually met, never past
+        // the header's max; growing first means a record the hook has filled
+        // never has to be thrown away for want of a slot.
+        if (a->size == a->max) {
+            int64_t want = (int64_t)a->max * 2 + 8;
+            if (set_slots(a, (int)(want < h.max ? want : h.max))) return -1;
+        }
         unsigned char len;
         if (io.read(&len, 1, s) != 1) return -1;
         char* key = static_cast<char*>(internal_malloc((size_t)len + 1));
@@ -241,12 +248,6 @@ int load_table(const assoc_io& io, void* s, assoc_array* a, int flags) {
             } else {
                 ok = false;
             }
-        }
-        // Slots grow geometrically with the entries actually read, never
-        // past the header's max.
-        if (ok && a->size == a->max) {
-            int64_t want = (int64_t)a->max * 2 + 8;
-            ok = set_slots(a, (int)(want < h.max ? want : h.max)) == 0;
         }
         if (!ok) {
             internal_free(key);

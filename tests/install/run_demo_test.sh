@@ -11,5 +11,5 @@ QV_ROOT=$root "$src/scripts/run-demo.sh" "$build" >"$root/out.txt" 2>&1 || {
     cat "$root/out.txt"
     exit 1
 }
-grep -v -e '^Demo CD: ' -e '^Machine: ' "$root/out.txt" >"$root/setup.txt"
+grep -v -e '^Demo CD: ' -e '^Machine: ' -e '^run-demo: ' "$root/out.txt" >"$root/setup.txt"
 diff -u "$src/tests/install/demo_expected.txt" "$root/setup.txt"

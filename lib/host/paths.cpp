@@ -141,6 +141,45 @@ static bool dosdevice_exists(char letter) {
     return lstat((base + name).c_str(), &st) == 0;
 }
 
+// The dosdevices entries, read again whenever the folder changes (adding,
+// removing or re-pointing an entry changes its modification time), so a
+// lookup costs one stat instead of a realpath per letter.
+struct DriveCache {
+    bool valid = false;
+    std::string root;
+    struct timespec mtime {};
+    ino_t ino = 0;
+    bool entry[26] = {};     // an entry "x:" exists
+    std::string folder[26];  // its resolved folder ("" when it does not resolve)
+    unsigned generation = 0; // changes with every reading
+};
+static DriveCache g_drives;
+
+static bool resolve_entry(char letter, std::string& out) {
+    char name[3] = {(char)(letter + 32), ':', 0};
+    std::string base = g_host.root + "/dosdevices/";
+    if (resolve(base + name, out)) return true;
+    name[0] = letter;
+    return resolve(base + name, out);
+}
+
+static void refresh_drives() {
+    struct stat st;
+    bool ok = stat((g_host.root + "/dosdevices").c_str(), &st) == 0;
+    if (ok && g_drives.valid && g_drives.root == g_host.root && g_drives.ino == st.st_ino &&
+        g_drives.mtime.tv_sec == st.st_mtim.tv_sec && g_drives.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        return;
+    g_drives.valid = ok;
+    g_drives.root = g_host.root;
+    g_drives.generation++;
+    if (ok) g_drives.mtime = st.st_mtim, g_drives.ino = st.st_ino;
+    for (int i = 0; i < 26; i++) {
+        g_drives.entry[i] = ok && dosdevice_exists((char)('A' + i));
+        g_drives.folder[i].clear();
+        if (g_drives.entry[i]) resolve_entry((char)('A' + i), g_drives.folder[i]);
+    }
+}
+
 static int from_native(const char* native, std::string& out);
 
 int host_init(void) {
@@ -204,6 +243,7 @@ void host_exit(void) {
     g_host.root.clear();
     g_host.cd = 0;
     g_host.cd_path.clear();
+    g_drives.valid = false;
 }
 
 const char* host_root(void) {
@@ -217,23 +257,26 @@ bool host_ready() {
 // ---------------------------------------------------------------------------
 // Drives
 
-bool host_drive_folder(char letter, std::string& out) {
-    if (!is_letter(letter) || g_host.root.empty()) return false;
+// host_drive_folder without reading dosdevices again.
+static bool drive_folder_cached(char letter, std::string& out) {
     letter = upper(letter);
     if (g_host.cd == letter) {
         out = g_host.cd_path;
         return true;
     }
-    char name[3] = {(char)(letter + 32), ':', 0};
-    std::string base = g_host.root + "/dosdevices/";
-    std::string r;
-    if (!resolve(base + name, r)) {
-        name[0] = letter;
-        if (!resolve(base + name, r)) return false;
-    }
-    if (!is_dir_path(r)) return false;
-    out = r;
+    int i = letter - 'A';
+    if (!g_drives.entry[i]) return false;
+    // An entry that did not resolve may have a target by now.
+    if (g_drives.folder[i].empty() && !resolve_entry(letter, g_drives.folder[i])) return false;
+    if (!is_dir_path(g_drives.folder[i])) return false;
+    out = g_drives.folder[i];
     return true;
+}
+
+bool host_drive_folder(char letter, std::string& out) {
+    if (!is_letter(letter) || g_host.root.empty()) return false;
+    refresh_drives();
+    return drive_folder_cached(letter, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -411,9 +454,10 @@ static int from_native(const char* native, std::string& out) {
     if (!canonical(native, p)) return host_errno_result(errno ? errno : ENOENT);
     char best = 0;
     size_t best_len = 0;
+    refresh_drives();
     for (char l = 'A'; l <= 'Z'; l++) {
         std::string f;
-        if (!host_drive_folder(l, f)) continue;
+        if (!drive_folder_cached(l, f)) continue;
         size_t n = (f == "/") ? 0 : f.size();
         bool inside = p.compare(0, n, f, 0, n) == 0 && (p.size() == n || p[n] == '/');
         if (inside && (!best || n > best_len)) best = l, best_len = n;
@@ -442,9 +486,24 @@ int host_from_native(const char* native, char* out, size_t outsize) {
 
 int host_getcwd(char* out, size_t outsize) {
     if (!host_ready()) return HOST_EFAIL;
-    std::string cwd;
+    // The DOS form of the last folder asked for, while the drives stay the same.
+    static std::string last_native, last_dos, last_root;
+    static unsigned last_generation = 0;
+    std::string cwd, d;
     if (!native_cwd(cwd)) return host_errno_result(errno);
-    return host_from_native(cwd.c_str(), out, outsize);
+    refresh_drives();
+    if (cwd == last_native && last_generation == g_drives.generation && last_root == g_host.root &&
+        !last_dos.empty()) {
+        d = last_dos;
+    } else {
+        int rc = from_native(cwd.c_str(), d);
+        if (rc != HOST_OK) return rc;
+        last_native = cwd, last_dos = d, last_root = g_host.root;
+        last_generation = g_drives.generation;
+    }
+    if (!out || d.size() >= outsize) return HOST_ERANGE;
+    memcpy(out, d.c_str(), d.size() + 1);
+    return HOST_OK;
 }
 
 int host_chdir(const char* dos) {

@@ -1,14 +1,18 @@
 // Test helper started by the process tests. Writes its working directory and
 // then each argument, one a line, to the file named by QV_RECORD (written to
-// a temporary name and renamed, so a reader never sees half a record). Sleeps
-// QV_SLEEP_MS milliseconds first when set, and exits with QV_EXIT (default 0).
+// a temporary name and renamed, so a reader never sees half a record). When
+// QV_WAIT_FOR names a file, first waits (10 s at most) for it to appear and
+// records "go" or "timeout" as the last line. Exits with QV_EXIT (default 0).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    if (const char* s = getenv("QV_SLEEP_MS")) usleep((useconds_t)atoi(s) * 1000);
+    const char* wait_for = getenv("QV_WAIT_FOR");
+    bool go = false;
+    if (wait_for && *wait_for)
+        for (int i = 0; i < 1000 && !(go = access(wait_for, F_OK) == 0); i++) usleep(10000);
     const char* rec = getenv("QV_RECORD");
     if (rec && *rec) {
         std::string tmp = std::string(rec) + ".part";
@@ -17,6 +21,7 @@ int main(int argc, char** argv) {
         char cwd[4096];
         fprintf(f, "%s\n", getcwd(cwd, sizeof cwd) ? cwd : "?");
         for (int i = 0; i < argc; i++) fprintf(f, "%s\n", argv[i]);
+        if (wait_for && *wait_for) fprintf(f, "%s\n", go ? "go" : "timeout");
         fclose(f);
         rename(tmp.c_str(), rec);
     }

@@ -139,6 +139,12 @@ TEST_F(HostPaths, Drives) {
     EXPECT_EQ(b32, b > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)b);
     EXPECT_EQ(host_drive_free('G', &b), HOST_ENOENT);
     EXPECT_EQ(host_drive_type('G'), HOST_DRIVE_NONE);
+    // Drives come and go while the program runs.
+    fs::create_directories(tmp / "missing");
+    EXPECT_EQ(host_drive_type('G'), HOST_DRIVE_FIXED);
+    fs::remove(root / "dosdevices/f:");
+    EXPECT_EQ(host_drive_list(list), 3);
+    EXPECT_STREQ(list, "CDG");
     char w[16];
     EXPECT_EQ(host_windows_dir(w, sizeof w), 10);
     EXPECT_STREQ(w, "C:\\WINDOWS");

@@ -50,12 +50,12 @@ protected:
         record = tmp / "record.txt";
         setenv("QV_RECORD", record.c_str(), 1);
         unsetenv("QV_EXIT");
-        unsetenv("QV_SLEEP_MS");
+        unsetenv("QV_WAIT_FOR");
     }
     void TearDown() override {
         unsetenv("QV_RECORD");
         unsetenv("QV_EXIT");
-        unsetenv("QV_SLEEP_MS");
+        unsetenv("QV_WAIT_FOR");
         HostFixture::TearDown();
     }
     // cwd then argv, as the helper wrote them.
@@ -147,19 +147,24 @@ TEST_F(HostProcess, FailuresToStart) {
 }
 
 TEST_F(HostProcess, NotWaitingLeavesNoZombie) {
-    setenv("QV_SLEEP_MS", "200", 1);
+    // The program waits for a file that is made only after host_run returned:
+    // had host_run waited for it, it would record "timeout".
+    fs::path go = tmp / "go";
+    setenv("QV_WAIT_FOR", go.c_str(), 1);
     int status = -1;
-    auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(host_run(nullptr, "C:\\BIN\\DUMP.EXE later", nullptr, 0, &status), HOST_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
     EXPECT_EQ(status, 0);
+    write_file(go, "");
     // Nothing of ours is left to reap: the program is not our child.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
-    for (int i = 0; i < 200 && !fs::exists(record); i++)
+    for (int i = 0; i < 400 && !fs::exists(record); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(fs::exists(record));
-    EXPECT_EQ(recorded().at(2), "later");
+    std::vector<std::string> lines = recorded();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "later");
+    EXPECT_EQ(lines[3], "go");
     // A program that cannot start is still reported without waiting.
     EXPECT_EQ(host_run(nullptr, "C:\\BIN\\NONE.EXE", nullptr, 0, &status), HOST_ENOENT);
 }

@@ -555,7 +555,8 @@ int db_read_member(db_database* db, const db_dir_entry_t& e, uint8_t* buf) {
             if (lzss_decode_to_buf(db->stream, buf, e.packed_size, e.size) != e.size) return -1;
             break;
         case DB_TYPE_STORED:
-            if (std::fread(buf, 1, size_t(e.size), db->stream) != size_t(e.size)) return -1;
+            if (e.size > 0 && std::fread(buf, 1, size_t(e.size), db->stream) != size_t(e.size))
+                return -1;
             break;
         case DB_TYPE_BLOCKED: {
             int32_t raw = e.offset;
@@ -634,17 +635,18 @@ int db_load(const char* name, int32_t* packed_size, int32_t* size, void** buf) {
 
 int db_read_to_buf(const char* name, void* buf) {
     db_database* db = current_db();
-    if (!db || !name || !buf) return -1;
+    if (!db || !name) return -1;
     db_resolved r;
     if (db_resolve(db, name, "rb", false, &r)) return -1;
-    if (r.fp) {
+    if (r.fp) { // a null buffer only for an empty file
         long n = plain_length(r.fp);
-        bool ok = n >= 0 && std::fread(buf, 1, size_t(n), r.fp) == size_t(n);
+        bool ok = n == 0 || (n > 0 && buf && std::fread(buf, 1, size_t(n), r.fp) == size_t(n));
         std::fclose(r.fp);
         if (!ok) return -1;
         progress(size_t(n));
         return 0;
     }
+    if (!buf && r.entry.size != 0) return -1;
     return db_read_member(db, r.entry, static_cast<uint8_t*>(buf));
 }
 

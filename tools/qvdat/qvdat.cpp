@@ -1,0 +1,394 @@
+// qvdat: packs a folder into an archive database and inspects archives.
+//
+//   qvdat create [options] OUT.DAT DIR   pack DIR (its files and folders)
+//   qvdat list ARCHIVE                   members with type, sizes and ratio
+//   qvdat extract ARCHIVE [DEST]         write every member below DEST
+//   qvdat cat ARCHIVE NAME               one member to standard output
+//   qvdat verify ARCHIVE                 decode every member, check its size
+//
+// Reading goes through lib/db, the same reader the programs use. Exit codes:
+// 0 success, 1 a failure (a bad archive, a member that does not decode, a
+// name that cannot be packed), 2 a usage error.
+#include "lib/db/db.h"
+#include "tools/qvdat/pack.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kUsage =
+    "usage: qvdat create [-m auto|store|lzss|blocks] [--best] [--long-names] OUT.DAT DIR\n"
+    "       qvdat list ARCHIVE\n"
+    "       qvdat extract ARCHIVE [DEST]\n"
+    "       qvdat cat ARCHIVE NAME\n"
+    "       qvdat verify ARCHIVE\n"
+    "\n"
+    "create packs every file and folder below DIR. Names are upper-cased and must\n"
+    "be DOS names: 8.3 (up to 8 characters, a dot and up to 3 more) unless\n"
+    "--long-names is given (such members cannot be listed by pattern), and each\n"
+    "path must stay below 254 characters.\n"
+    "  -m auto    (default) LZSS in 16384-byte blocks above 64 KiB, LZSS as one\n"
+    "             piece below, stored when coding does not make a member smaller\n"
+    "  -m store   store every member\n"
+    "  -m lzss    LZSS as one piece (the member is decoded whole when opened)\n"
+    "  -m blocks  LZSS in 16384-byte blocks (each block stored if that is smaller)\n"
+    "  --best     optimal parse: smaller archives, slower packing\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+int usage_error(const std::string& msg) {
+    std::fprintf(stderr, "qvdat: %s\n%s", msg.c_str(), kUsage);
+    return 2;
+}
+
+int failure(const std::string& msg) {
+    std::fprintf(stderr, "qvdat: %s\n", msg.c_str());
+    return 1;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// Why a name cannot be an archive name, or empty when it can.
+std::string check_component(const std::string& n, bool long_names, bool is_dir) {
+    if (n.empty()) return "empty name";
+    for (unsigned char c : n) {
+        if (c < 0x20 || c > 0x7E) return "characters outside printable ASCII";
+        if (std::strchr("\\/:*?\"<>|", c)) return std::string("the character '") + char(c) + "'";
+    }
+    if (n[0] == '.') return "names may not begin with '.'";
+    if (is_dir && n[0] < '.') return "folder names may not begin with a character before '.'";
+    if (n.size() > 255) return "longer than 255 characters";
+    if (!long_names) {
+        size_t dot = n.find('.');
+        std::string base = n.substr(0, dot),
+                    ext = dot == std::string::npos ? "" : n.substr(dot + 1);
+        if (n.find(' ') != std::string::npos || base.empty() || base.size() > 8 || ext.size() > 3 ||
+            ext.find('.') != std::string::npos || (dot != std::string::npos && ext.empty()))
+            return "not an 8.3 name (use --long-names to allow it)";
+    }
+    return "";
+}
+
+bool read_whole(const fs::path& p, std::vector<uint8_t>& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+int cmd_create(int argc, char** argv) {
+    pack_options opt;
+    bool long_names = false;
+    std::vector<std::string> pos;
+    for (int i = 0; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "-m" || a == "--method") {
+            if (i + 1 >= argc) return usage_error("-m needs a method");
+            std::string m = argv[++i];
+            if (m == "auto")
+                opt.method = PACK_AUTO;
+            else if (m == "store")
+                opt.method = PACK_STORE;
+            else if (m == "lzss")
+                opt.method = PACK_LZSS;
+            else if (m == "blocks")
+                opt.method = PACK_BLOCKS;
+            else
+                return usage_error("unknown method '" + m + "'");
+        } else if (a == "--best") {
+            opt.level = LZSS_BEST;
+        } else if (a == "--long-names") {
+            long_names = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage_error("unknown option '" + a + "'");
+        } else {
+            pos.push_back(a);
+        }
+    }
+    if (pos.size() != 2) return usage_error("create needs OUT.DAT and DIR");
+    fs::path out = pos[0], src = pos[1];
+    std::error_code ec;
+    if (!fs::is_directory(src, ec)) return failure("'" + src.string() + "' is not a folder");
+    fs::path out_abs = fs::weakly_canonical(out, ec);
+
+    std::vector<std::string> dirs;
+    std::vector<pack_member> members;
+    std::map<std::string, std::string> seen; // upper-case path -> host path
+    int errors = 0;
+    std::vector<fs::path> entries;
+    for (auto it = fs::recursive_directory_iterator(src, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        entries.push_back(it->path());
+    if (ec) return failure("cannot read '" + src.string() + "': " + ec.message());
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& p : entries) {
+        fs::path rel = p.lexically_relative(src);
+        bool is_dir = fs::is_directory(p, ec);
+        if (!is_dir && !fs::is_regular_file(p, ec)) {
+            std::fprintf(stderr, "qvdat: %s: not a regular file or folder\n", p.c_str());
+            errors++;
+            continue;
+        }
+        fs::path canon = fs::weakly_canonical(p, ec);
+        if (!is_dir && (canon == out_abs || canon.string() == out_abs.string() + ".tmp")) continue;
+        std::string archive_path;
+        std::vector<std::string> comps;
+        for (const fs::path& c : rel) comps.push_back(c.string());
+        bool bad = false;
+        for (size_t k = 0; k < comps.size(); k++) {
+            bool comp_is_dir = is_dir || k + 1 < comps.size();
+            std::string why = check_component(comps[k], long_names, comp_is_dir);
+            if (!why.empty()) {
+                std::fprintf(stderr, "qvdat: %s: %s\n", p.c_str(), why.c_str());
+                bad = true;
+                break;
+            }
+            archive_path += (k ? "\\" : "") + upper(comps[k]);
+        }
+        if (bad) {
+            errors++;
+            continue;
+        }
+        // Programs name members with the ".\" prefix in front: keep below 256.
+        if (archive_path.size() + 2 >= size_t(DB_PATH_MAX)) {
+            std::fprintf(stderr, "qvdat: %s: path longer than %d characters\n", p.c_str(),
+                         DB_PATH_MAX - 3);
+            errors++;
+            continue;
+        }
+        auto [at, fresh] = seen.emplace(archive_path, p.string());
+        if (!fresh) {
+            std::fprintf(stderr, "qvdat: %s and %s have the same archive name %s\n",
+                         at->second.c_str(), p.c_str(), archive_path.c_str());
+            errors++;
+            continue;
+        }
+        if (is_dir) {
+            dirs.push_back(archive_path);
+            continue;
+        }
+        pack_member m;
+        size_t cut = archive_path.rfind('\\');
+        m.dir = cut == std::string::npos ? "." : archive_path.substr(0, cut);
+        m.name = cut == std::string::npos ? archive_path : archive_path.substr(cut + 1);
+        if (long_names && m.name.size() > size_t(DB_LIST_NAME_MAX))
+            std::fprintf(stderr,
+                         "qvdat: warning: %s is longer than 12 characters and cannot be "
+                         "listed by pattern\n",
+                         archive_path.c_str());
+        if (!read_whole(p, m.data)) {
+            std::fprintf(stderr, "qvdat: cannot read %s\n", p.c_str());
+            errors++;
+            continue;
+        }
+        members.push_back(std::move(m));
+    }
+    if (errors)
+        return failure(std::to_string(errors) + " name(s) cannot be packed; nothing written");
+    std::string err;
+    if (pack_write_archive(out.c_str(), dirs, std::move(members), opt, &err)) return failure(err);
+    return 0;
+}
+
+// Opens an archive by host path through lib/db (which takes DOS names):
+// from the archive's folder, by its file name.
+int open_archive(const std::string& path, int* handle) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec || !fs::is_regular_file(p, ec)) return failure("cannot open '" + path + "'");
+    fs::path cwd = fs::current_path(ec);
+    fs::current_path(p.parent_path(), ec);
+    if (ec) return failure("cannot enter the folder of '" + path + "'");
+    *handle = db_init(p.filename().c_str(), nullptr, nullptr);
+    fs::current_path(cwd, ec);
+    if (*handle < 0) return failure("'" + path + "' is not a readable archive (damaged directory)");
+    return 0;
+}
+
+struct Item {
+    std::string dir, name, lookup; // lookup: "@" name that reaches the member
+    db_dir_entry_t e;
+};
+
+std::vector<Item> members_of(int handle) {
+    std::vector<Item> items;
+    db_database* db = db_get_database(handle);
+    for (int d = 0; d < db->dir_list.size; d++) {
+        const assoc_array& t = db->dir_tables[d];
+        std::string dir = db->dir_list.list[d].name;
+        for (int m = 0; m < t.size; m++) {
+            Item it;
+            it.dir = dir;
+            it.name = t.list[m].name;
+            it.lookup = d == 0 ? "@" + it.name : "@" + dir + "\\" + it.name;
+            std::memcpy(&it.e, t.list[m].data, sizeof it.e);
+            items.push_back(it);
+        }
+    }
+    return items;
+}
+
+const char* type_name(int32_t flags) {
+    switch (flags == 0 ? DB_TYPE_LZSS : flags & DB_TYPE_MASK) {
+        case DB_TYPE_LZSS:
+            return "lzss";
+        case DB_TYPE_STORED:
+            return "stored";
+        case DB_TYPE_BLOCKED:
+            return "blocks";
+        default:
+            return "unknown";
+    }
+}
+
+std::string display(const Item& it) {
+    return it.dir == "." ? it.name : it.dir + "\\" + it.name;
+}
+
+int read_member(const Item& it, std::vector<uint8_t>& buf) {
+    if (it.e.size < 0) return -1;
+    buf.assign(size_t(it.e.size), 0);
+    return db_read_to_buf(it.lookup.c_str(), buf.data());
+}
+
+int cmd_list(int h) {
+    std::printf("%-7s %10s %10s %6s  %s\n", "type", "size", "packed", "ratio", "name");
+    long long size = 0, packed = 0;
+    std::vector<Item> items = members_of(h);
+    for (const Item& it : items) {
+        std::string ratio =
+            it.e.size > 0 ? std::to_string(int64_t(it.e.packed_size) * 100 / it.e.size) + "%" : "-";
+        std::printf("%-7s %10d %10d %6s  %s\n", type_name(it.e.flags), it.e.size, it.e.packed_size,
+                    ratio.c_str(), display(it).c_str());
+        size += it.e.size, packed += it.e.packed_size;
+    }
+    std::string ratio = size > 0 ? std::to_string(packed * 100 / size) + "%" : "-";
+    std::printf("%-7s %10lld %10lld %6s  %zu member(s)\n", "total", size, packed, ratio.c_str(),
+                items.size());
+    return 0;
+}
+
+int cmd_verify(int h) {
+    int bad = 0;
+    std::vector<Item> items = members_of(h);
+    for (const Item& it : items) {
+        std::vector<uint8_t> buf;
+        if (read_member(it, buf)) {
+            std::fprintf(stderr,
+                         "qvdat: %s: does not decode to its size of %d bytes (%s, %d packed)\n",
+                         display(it).c_str(), it.e.size, type_name(it.e.flags), it.e.packed_size);
+            bad++;
+        }
+    }
+    if (bad)
+        return failure(std::to_string(bad) + " of " + std::to_string(items.size()) +
+                       " member(s) damaged");
+    std::printf("%zu member(s) ok\n", items.size());
+    return 0;
+}
+
+// A directory of the archive as a relative host path, or false when a
+// component could leave the destination.
+bool safe_relative(const std::string& dir, fs::path& out) {
+    out.clear();
+    if (dir == ".") return true;
+    size_t start = 0;
+    while (start <= dir.size()) {
+        size_t cut = dir.find('\\', start);
+        std::string c =
+            dir.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        if (c.empty() || c == "." || c == ".." || c.find('/') != std::string::npos ||
+            (c.size() >= 2 && c[1] == ':'))
+            return false;
+        out /= c;
+        if (cut == std::string::npos) break;
+        start = cut + 1;
+    }
+    return true;
+}
+
+int cmd_extract(int h, const fs::path& dest) {
+    int bad = 0;
+    for (const Item& it : members_of(h)) {
+        fs::path rel;
+        if (!safe_relative(it.dir, rel) || it.name.empty() || it.name == "." || it.name == ".." ||
+            it.name.find('/') != std::string::npos) {
+            std::fprintf(stderr, "qvdat: %s: unsafe name, skipped\n", display(it).c_str());
+            bad++;
+            continue;
+        }
+        std::vector<uint8_t> buf;
+        if (read_member(it, buf)) {
+            std::fprintf(stderr, "qvdat: %s: damaged, skipped\n", display(it).c_str());
+            bad++;
+            continue;
+        }
+        std::error_code ec;
+        fs::create_directories(dest / rel, ec);
+        fs::path target = dest / rel / it.name;
+        std::ofstream o(target, std::ios::binary);
+        o.write(reinterpret_cast<const char*>(buf.data()), std::streamsize(buf.size()));
+        if (!o) {
+            std::fprintf(stderr, "qvdat: cannot write %s\n", target.c_str());
+            bad++;
+        }
+    }
+    return bad ? failure(std::to_string(bad) + " member(s) not extracted") : 0;
+}
+
+int cmd_cat(int, const std::string& name) {
+    std::string n = name;
+    std::replace(n.begin(), n.end(), '/', '\\');
+    std::string lookup = "@" + n;
+    db_dir_entry_t e;
+    if (db_dir_entry(lookup.c_str(), &e)) return failure("no member '" + name + "'");
+    std::vector<uint8_t> buf(size_t(e.size > 0 ? e.size : 0));
+    if (db_read_to_buf(lookup.c_str(), buf.data())) return failure("'" + name + "' is damaged");
+    if (std::fwrite(buf.data(), 1, buf.size(), stdout) != buf.size() || std::fflush(stdout))
+        return failure("cannot write to standard output");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage_error("no command");
+    std::string cmd = argv[1];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (cmd == "create") return cmd_create(argc - 2, argv + 2);
+    if (cmd != "list" && cmd != "extract" && cmd != "cat" && cmd != "verify")
+        return usage_error("unknown command '" + cmd + "'");
+    int want = cmd == "cat" ? 4 : 3;
+    if (argc < want || argc > (cmd == "extract" ? 4 : want))
+        return usage_error(cmd + ": wrong number of arguments");
+    int h;
+    if (open_archive(argv[2], &h)) return 1;
+    int rc;
+    if (cmd == "list")
+        rc = cmd_list(h);
+    else if (cmd == "verify")
+        rc = cmd_verify(h);
+    else if (cmd == "extract")
+        rc = cmd_extract(h, argc > 3 ? fs::path(argv[3]) : fs::path("."));
+    else
+        rc = cmd_cat(h, argv[3]);
+    db_exit();
+    return rc;
+}

@@ -18,7 +18,9 @@
 //
 // The machine root
 //   QV_ROOT names it; when unset (or empty) it is $XDG_DATA_HOME/quorvale, and
-//   ~/.local/share/quorvale when XDG_DATA_HOME is unset or not absolute. On
+//   ~/.local/share/quorvale when XDG_DATA_HOME is unset or not absolute. A
+//   relative QV_ROOT is taken from the current directory and QV_ROOT is then
+//   set to the absolute path, so started programs share the machine. On
 //   first use it is created with:
 //     dosdevices/c: -> ../drive_c    (drive C, a relative symlink as Wine does)
 //     drive_c/WINDOWS                (the Windows directory, C:\WINDOWS)
@@ -26,8 +28,10 @@
 //     registry.reg                   (seeded, see registry.h)
 //   Drives are the entries "x:" of dosdevices (symlinks to folders, or
 //   folders); a user adds one with  ln -s /mnt/big "$QV_ROOT/dosdevices/e:".
-//   The entries are read on every lookup, so drives added while a program
-//   runs are seen at once.
+//   The entries are read again whenever the dosdevices folder changes, so
+//   drives added or removed while a program runs are seen at once. Pieces of
+//   the layout that are missing are made again at every start; what exists
+//   is never touched.
 //
 // DOS paths
 //   "X:\A\B" goes through dosdevices/x:. A path without a drive is relative to
@@ -38,11 +42,11 @@
 //   (no per-drive current directories are kept). UNC names (\\server\share)
 //   are refused with HOST_EINVAL.
 //   Lookup is case-insensitive: a component that exists exactly as given is
-//   taken; otherwise the entries of the folder are compared with ASCII letters
-//   folded, and when several match (A and a on a case-sensitive disk) the
-//   smallest name in byte order is taken so results never depend on directory
-//   order. A component that does not exist keeps the case given, and so do
-//   all components after it.
+//   taken; otherwise the entries of the folder are compared with the ASCII
+//   letters folded (other bytes compare exactly), and when several match (A
+//   and a on a case-sensitive disk) the smallest name in byte order is taken,
+//   so results never depend on directory order. A component that does not
+//   exist keeps the case given, and so do all components after it.
 //   Host paths handed out are resolved (no symlinks in the drive part), so a
 //   host path from host_to_native maps back with host_from_native.
 //

@@ -193,6 +193,9 @@ int host_init(void) {
     }
     if (!make_dirs(root)) return host_errno_result(errno), HOST_EFAIL;
     if (!resolve(root, g_host.root)) return host_errno_result(errno), HOST_EFAIL;
+    // Programs started from here find the same machine, whatever their folder.
+    const char* env = getenv("QV_ROOT");
+    if (env && *env && env[0] != '/') setenv("QV_ROOT", g_host.root.c_str(), 1);
     const std::string& r = g_host.root;
     // Every missing piece of the layout is made again, so a damaged root
     // heals itself; what exists is left as it is.

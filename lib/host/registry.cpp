@@ -324,6 +324,8 @@ struct RegLock {
     int take(int how) {
         std::string p = g_host.root + "/registry.lock";
         fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // A machine root on a read-only medium can still be read.
+        if (fd < 0 && how == LOCK_SH) fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return fail(host_errno_result(errno), p + ": " + strerror(errno));
         int r;
         do r = flock(fd, how);

@@ -24,6 +24,11 @@ TEST_F(HostPaths, RootDefaultsToXdgDataHome) {
     EXPECT_EQ(std::string(host_root()), (tmp / "xdg/quorvale").string());
     EXPECT_TRUE(fs::is_directory(tmp / "xdg/quorvale/drive_c/WINDOWS"));
     unsetenv("XDG_DATA_HOME");
+    // A relative QV_ROOT is made absolute for the programs started later.
+    setenv("QV_ROOT", "rel", 1);
+    restart();
+    EXPECT_EQ(std::string(host_root()), (tmp / "cd/rel").string());
+    EXPECT_STREQ(getenv("QV_ROOT"), (tmp / "cd/rel").c_str());
 }
 
 TEST_F(HostPaths, DosToNativeTable) {

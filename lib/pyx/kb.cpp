@@ -14,6 +14,9 @@
 //   would give small letters and shifted digits with Caps Lock on.
 // - A dead key held with Ctrl or the left Alt is not a dead key: it gives
 //   its own code at once.
+// - kb_wait also ends on a key that was pressed and released within one
+//   pump of host messages (both events can arrive together); waiting only
+//   for a key that is down could miss it and wait for ever.
 // - The Caps Lock rule of a layout is applied to the oldest record in
 //   place; every rule is idempotent on the records that can wait in front
 //   of the buffer (the dead keys), so a waiting dead key is not changed twice.
@@ -312,10 +315,15 @@ void kb_clear(void) {
     PYX95_clear_time_stamps();
 }
 
+// Make codes seen since the start; kb_wait watches it so that a key pressed
+// and released within one pump still ends the wait.
+static uint32_t kb_presses = 0;
+
 void kb_wait(void) {
     if (!kb_installed) return;
     kb_clear();
-    while (keynumpress == 0) PYX95_process_message();
+    uint32_t start = kb_presses;
+    while (keynumpress == 0 && kb_presses == start) PYX95_process_message();
     kb_clear();
 }
 
@@ -420,9 +428,10 @@ void kb_simulate_key(int c) {
     int k = c + extended_code;
     if (state == 1 && keys[k] != 0) state = 2;
     if (keys[k] != state) {
-        if (keys[k] == 0 && state == 1)
+        if (keys[k] == 0 && state == 1) {
             keynumpress++;
-        else if (state == 0)
+            kb_presses++;
+        } else if (state == 0)
             keynumpress--;
         keys[k] = uint8_t(state);
     }

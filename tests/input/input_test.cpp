@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <cstring>
@@ -274,6 +276,40 @@ TEST_F(Input, LosingFocusReleasesInputAndRedrawsOnReturn) {
     // switch was released with the keyboard.
     EXPECT_EQ(codes, (std::vector<int>{'b'}));
     EXPECT_EQ(keys[0x2A], 0);
+}
+
+int g_playback_flags = -1, g_stopped = 0;
+TEST_F(Input, KeysDuringPlaybackAreNeverDelivered) {
+    PYX_hook_vcr_playback = [] { return g_playback_flags; };
+    PYX_hook_vcr_stop = [](int cond) { g_stopped = cond; };
+    g_playback_flags = 0; // playing back, not stopped by keys
+    g_stopped = 0;
+    script("key A\nkey B\n");
+    EXPECT_TRUE(poll(1).empty());
+    EXPECT_EQ(g_stopped, 0);
+    g_playback_flags = 1; // stop on a key press
+    EXPECT_TRUE(poll(1).empty());
+    EXPECT_EQ(g_stopped, 2);
+    EXPECT_TRUE(g_scans.empty());
+    PYX_hook_vcr_playback = nullptr;
+    PYX_hook_vcr_stop = nullptr;
+}
+
+TEST_F(Input, KbWaitReturnsOnAKeyPress) {
+    script("wait 5\nkey Space\n");
+    uint32_t t0 = get_time();
+    kb_wait();
+    EXPECT_EQ(get_time() - t0, 6u * VIDEO_HEADLESS_TICK_MS);
+    EXPECT_EQ(kb_getch(), -1); // cleared again
+}
+
+TEST(Crash, HandlerRestoresTheDisplayThenDies) {
+    EXPECT_DEATH(
+        {
+            PYX_hook_win_exit = [] { std::fputs("display restored\n", stderr); };
+            SignalHandler(SIGSEGV);
+        },
+        "display restored");
 }
 
 TEST(CommandLine, WordsWithoutQuoting) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -58,6 +59,15 @@ TEST(VideoSdl, OpensDrawsAndPolls) {
     video_pump();
     video_reset_mode();
     EXPECT_EQ(video_headless_screen(&s), -1);
+}
+
+TEST(VideoSdl, NoDisplayNamesTheHeadlessBackend) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(init_mode_640_480(), -1);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("QV_VIDEO=headless"), std::string::npos) << err;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 
 } // namespace

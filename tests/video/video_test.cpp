@@ -272,6 +272,21 @@ TEST_F(Video, ScriptDrivesKeysMouseAndTheClock) {
     EXPECT_EQ(host_time_ms() - t0, 7u * VIDEO_HEADLESS_TICK_MS + 250);
 }
 
+TEST_F(Video, ScriptShotAndLostSurface) {
+    fs::path dir = temp_dir("scriptshot");
+    ASSERT_EQ(init_mode_320_200(), 0);
+    std::string text = "shot " + (dir / "a.png").string() + "\nlose\nwait 1\n";
+    ASSERT_EQ(video_headless_script(text.c_str(), nullptr, 0), 0);
+    video_pump();
+    EXPECT_TRUE(fs::exists(dir / "a.png"));
+    video_surface s;
+    EXPECT_EQ(video_lock(&s), VIDEO_ELOST);
+    EXPECT_EQ(video_restore(), 0);
+    EXPECT_EQ(video_lock(&s), 0);
+    video_unlock();
+    fs::remove_all(dir);
+}
+
 TEST_F(Video, MessageBoxesAreAnsweredAndTranscribed) {
     fs::path dir = temp_dir("box");
     fs::path tr = dir / "transcript.txt";

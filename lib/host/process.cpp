@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,7 +218,18 @@ static void write_errno(int fd, int e) {
     while (n < 0 && errno == EINTR);
 }
 
-[[noreturn]] static void child(const char* path, char** argv, const char* dir, int errfd) {
+// Descriptors above stderr are not handed to the program (no inherited
+// handles, as the launcher asks): marked close-on-exec in the child.
+static void no_inherit(int maxfd) {
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    for (int fd = 3; fd < maxfd; fd++) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+[[noreturn]] static void child(const char* path, char** argv, const char* dir, int errfd,
+                               int maxfd) {
+    no_inherit(maxfd);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = SIG_DFL;
@@ -272,6 +284,10 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
         return host_errno_result(errno);
     }
     const char* d = dir.empty() ? nullptr : dir.c_str();
+    struct rlimit rl;
+    int maxfd = 1024;
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+        maxfd = rl.rlim_cur < 65536 ? (int)rl.rlim_cur : 65536;
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -283,7 +299,7 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
             }
             if (g > 0) _exit(0);
         }
-        child(path.c_str(), argv, d, fds[1]);
+        child(path.c_str(), argv, d, fds[1], maxfd);
     }
     int fork_errno = errno;
     close(fds[1]);

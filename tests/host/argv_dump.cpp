@@ -2,8 +2,11 @@
 // then each argument, one a line, to the file named by QV_RECORD (written to
 // a temporary name and renamed, so a reader never sees half a record). When
 // QV_WAIT_FOR names a file, first waits (10 s at most) for it to appear and
-// records "go" or "timeout" as the last line. Exits with QV_EXIT (default 0).
+// records "go" or "timeout" as the last line. With QV_FDS set, records
+// "fds N" last: the number of open descriptors above stderr. Exits with
+// QV_EXIT (default 0).
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -13,6 +16,8 @@ int main(int argc, char** argv) {
     bool go = false;
     if (wait_for && *wait_for)
         for (int i = 0; i < 1000 && !(go = access(wait_for, F_OK) == 0); i++) usleep(10000);
+    int fds = 0;
+    for (int fd = 3; fd < 1024; fd++) fds += fcntl(fd, F_GETFD) != -1;
     const char* rec = getenv("QV_RECORD");
     if (rec && *rec) {
         std::string tmp = std::string(rec) + ".part";
@@ -22,6 +27,7 @@ int main(int argc, char** argv) {
         fprintf(f, "%s\n", getcwd(cwd, sizeof cwd) ? cwd : "?");
         for (int i = 0; i < argc; i++) fprintf(f, "%s\n", argv[i]);
         if (wait_for && *wait_for) fprintf(f, "%s\n", go ? "go" : "timeout");
+        if (getenv("QV_FDS")) fprintf(f, "fds %d\n", fds);
         fclose(f);
         rename(tmp.c_str(), rec);
     }

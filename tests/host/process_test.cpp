@@ -1,6 +1,7 @@
 #include "tests/host/fixture.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -88,6 +89,17 @@ TEST_F(HostProcess, ArgumentsWorkdirAndExeRule) {
     ASSERT_EQ(host_run("C:\\Bin\\dump", nullptr, "C:\\", 1, &status), HOST_OK);
     want = {c.string(), "C:\\Bin\\dump"};
     EXPECT_EQ(recorded(), want);
+}
+
+TEST_F(HostProcess, ProgramInheritsNoDescriptors) {
+    int leak = open("/dev/null", O_RDONLY); // not close-on-exec
+    ASSERT_GE(leak, 3);
+    setenv("QV_FDS", "1", 1);
+    int status = -1;
+    ASSERT_EQ(host_run(nullptr, "C:\\BIN\\DUMP", nullptr, 1, &status), HOST_OK);
+    unsetenv("QV_FDS");
+    close(leak);
+    EXPECT_EQ(recorded().back(), "fds 0");
 }
 
 TEST_F(HostProcess, ExitStatus) {

@@ -48,6 +48,7 @@ struct sdl_state {
     float win_scale = 1; // window coordinates per renderer pixel
     int mx = 0, my = 0, last_mx = 0, last_my = 0;
     int buttons = 0, latched = 0;
+    uint32_t last_present = 0;
 };
 
 sdl_state S;
@@ -209,8 +210,16 @@ void to_screen(int wx, int wy, int* x, int* y) {
     *y = std::clamp(int(ly < 0 ? ly - 1 : ly), 0, std::max(0, S.height - 1));
 }
 
-void present() {
+// Shows what changed. A poll presents at most every PRESENT_MS, so a
+// program that draws on every poll (a progress bar during a copy) is not
+// slowed to the display's rate; a sleep or a message box always presents.
+constexpr uint32_t PRESENT_MS = 10;
+
+void present(bool force = true) {
     if (!S.texture || !S.dirty) return;
+    uint32_t now = video_monotonic_ms();
+    if (!force && now - S.last_present < PRESENT_MS) return;
+    S.last_present = now;
     S.dirty = false;
     void* tex = nullptr;
     int tpitch = 0;
@@ -276,8 +285,7 @@ int set_mode(int w, int h, int bpp) {
     }
     S.window = SDL_CreateWindow(S.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww,
                                 wh, flags);
-    if (S.window) S.renderer = SDL_CreateRenderer(S.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (S.window && !S.renderer) S.renderer = SDL_CreateRenderer(S.window, -1, 0);
+    if (S.window) S.renderer = SDL_CreateRenderer(S.window, -1, 0);
     if (S.renderer)
         S.texture = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -389,7 +397,7 @@ void pump() {
                 break;
         }
     }
-    present();
+    present(false);
 }
 
 int mouse_read(int* dx, int* dy, int* buttons) {

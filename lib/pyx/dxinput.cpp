@@ -4,6 +4,8 @@
 // A device is acquired only while the program is active (the foreground
 // rule); a device that is not acquired reads nothing, and key events that
 // arrive meanwhile are dropped, as a foreground device would never see them.
+// Pointer movement made while inactive is kept, so on return the program's
+// cursor moves to where the system pointer now is.
 #include "lib/pyx/dxinput.h"
 
 #include "lib/host/video.h"
@@ -61,11 +63,7 @@ void dxinput_keyboard_exit(void) {
 
 int dxinput_acquire_mouse(void) {
     if (!g_mouse || !video_is_active()) return 0;
-    if (!g_mouse_acquired) {
-        int dx, dy, b;
-        video_mouse_read(&dx, &dy, &b); // movement from before the acquire is not ours
-        g_mouse_acquired = true;
-    }
+    g_mouse_acquired = true;
     return 1;
 }
 

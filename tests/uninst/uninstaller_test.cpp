@@ -193,6 +193,25 @@ TEST_F(UninstallerTest, DamagedOrMisplacedLogsRemoveNothing) {
     EXPECT_EQ(uninstRun("", yes, &r), UNINST_NOLOG);
 }
 
+TEST_F(UninstallerTest, DamagedRegistryIsReportedAndLeftAsItIs) {
+    writeFile(game / "game.exe", "x");
+    const std::string broken[] = {
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Q]\r\n\"Name\"=\"no end\r\n",
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Q",
+    };
+    for (const std::string& text : broken) {
+        writeFile(root / "registry.reg", text);
+        writeLog("Copied C:\\GAMES\\DEMO\\game.exe\r\n"
+                 "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Q\r\n");
+        UninstReport r;
+        EXPECT_EQ(run(&r), UNINST_PROBLEMS);
+        ASSERT_EQ(r.problems.size(), 1u) << problems(r);
+        EXPECT_NE(r.problems[0].find("SOFTWARE\\Q: "), std::string::npos) << r.problems[0];
+        EXPECT_FALSE(fs::exists(game / "game.exe"));
+        EXPECT_EQ(readFile(root / "registry.reg"), text);
+    }
+}
+
 TEST_F(UninstallerTest, NoMeansNothingIsTouched) {
     writeFile(game / "game.exe", "x");
     writeLog("MadeDir C:\\GAMES\\DEMO\r\nCopied C:\\GAMES\\DEMO\\game.exe\r\n");

@@ -5,7 +5,7 @@
 //   state and errors ...... g_host, host_errno_result, host_last_errno
 //   machine root .......... host_init, host_exit, host_root
 //   drives ................ host_drive_folder
-//   DOS -> host ........... host_map, host_to_native
+//   DOS -> host ........... find_ci (folder listings), host_map, host_to_native
 //   host -> DOS ........... host_from_native, host_getcwd, host_chdir
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
@@ -17,7 +17,9 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 HostState g_host;
@@ -181,6 +183,7 @@ static void refresh_drives() {
 }
 
 static int from_native(const char* native, std::string& out);
+static void clear_listings();
 
 int host_init(void) {
     if (g_host.inited) return HOST_OK;
@@ -247,6 +250,7 @@ void host_exit(void) {
     g_host.cd = 0;
     g_host.cd_path.clear();
     g_drives.valid = false;
+    clear_listings();
 }
 
 const char* host_root(void) {
@@ -320,20 +324,65 @@ static bool parse_dos(const char* s, DosPath& out) {
     return true;
 }
 
+// Folder listings for matching without regard to case: lower-case name ->
+// the smallest name in byte order that folds to it. A listing is used while
+// the folder's identity and modification time are unchanged; on file systems
+// with coarse times (nanoseconds 0, as on FAT) a folder changed in the last
+// two seconds is read again, since a change may not have moved its time.
+struct DirListing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    std::unordered_map<std::string, std::string> names;
+};
+static std::unordered_map<std::string, DirListing> g_listings;
+constexpr size_t kMaxListings = 256;
+
+static void clear_listings() {
+    g_listings.clear();
+}
+
+static std::string fold(const std::string& s) {
+    std::string r = s;
+    for (char& ch : r)
+        if (ch >= 'A' && ch <= 'Z') ch = (char)(ch + 32);
+    return r;
+}
+
+static bool listing_current(const DirListing& l, const struct stat& st) {
+    if (l.dev != st.st_dev || l.ino != st.st_ino || l.mtime.tv_sec != st.st_mtim.tv_sec ||
+        l.mtime.tv_nsec != st.st_mtim.tv_nsec)
+        return false;
+    if (st.st_mtim.tv_nsec != 0) return true;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - st.st_mtim.tv_sec > 2;
+}
+
 // The entry of folder dir whose name matches comp without regard to case.
 static bool find_ci(const std::string& dir, const std::string& comp, std::string& found) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return false;
-    bool any = false;
-    while (struct dirent* e = readdir(d)) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-        if (host_ieq(e->d_name, comp.c_str()) && (!any || found.compare(e->d_name) > 0)) {
-            found = e->d_name;
-            any = true;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) return false;
+    auto it = g_listings.find(dir);
+    if (it == g_listings.end() || !listing_current(it->second, st)) {
+        DIR* d = opendir(dir.c_str());
+        if (!d) return false;
+        if (g_listings.size() >= kMaxListings) g_listings.clear();
+        DirListing& l = g_listings[dir];
+        l.dev = st.st_dev, l.ino = st.st_ino, l.mtime = st.st_mtim; // taken before reading
+        l.names.clear();
+        while (struct dirent* e = readdir(d)) {
+            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+            auto [n, fresh] = l.names.try_emplace(fold(e->d_name), e->d_name);
+            if (!fresh && n->second.compare(e->d_name) > 0) n->second = e->d_name;
         }
+        closedir(d);
+        it = g_listings.find(dir);
     }
-    closedir(d);
-    return any;
+    auto n = it->second.names.find(fold(comp));
+    if (n == it->second.names.end()) return false;
+    found = n->second;
+    return true;
 }
 
 // base (an existing host folder) plus components, each matched without regard

@@ -85,6 +85,12 @@ TEST_F(HostPaths, CaseMatchIsDeterministic) {
     EXPECT_EQ(native("C:\\abc"), (c / "abc").string()); // exact match wins
     EXPECT_EQ(native("C:\\aBc"), (c / "ABC").string()); // else smallest name
     EXPECT_EQ(native("C:\\ABD\\new\\Sub"), (c / "Abd/new/Sub").string());
+    // Entries made or removed after a lookup are seen by the next one.
+    EXPECT_EQ(native("C:\\NEWDIR"), (c / "NEWDIR").string());
+    fs::create_directories(c / "NewDir");
+    EXPECT_EQ(native("C:\\NEWDIR"), (c / "NewDir").string());
+    fs::remove(c / "ABC");
+    EXPECT_EQ(native("C:\\aBc"), (c / "abc").string());
 }
 
 TEST_F(HostPaths, NativeToDos) {

@@ -12,7 +12,7 @@
 
 namespace {
 SDL_AudioDeviceID g_dev = 0;
-SDL_AudioSpec g_spec{};
+SDL_AudioSpec g_have{};
 bool g_audio_init = false;
 } // namespace
 
@@ -21,13 +21,13 @@ int sound_decode(const void* wav, size_t size, sound_pcm* out) {
     if (!wav || size < 12 || size > 0x7FFFFFFF) return VIDEO_EFAIL;
     SDL_RWops* rw = SDL_RWFromConstMem(wav, int(size));
     if (!rw) return VIDEO_EFAIL;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec want{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return VIDEO_EFAIL;
-    out->freq = spec.freq;
-    out->channels = spec.channels;
-    out->bits = SDL_AUDIO_BITSIZE(spec.format);
+    if (!SDL_LoadWAV_RW(rw, 1, &want, &buf, &len)) return VIDEO_EFAIL;
+    out->freq = want.freq;
+    out->channels = want.channels;
+    out->bits = SDL_AUDIO_BITSIZE(want.format);
     out->data = buf;
     out->size = len;
     return VIDEO_OK;
@@ -48,10 +48,10 @@ int video_sdl_sound_play(const void* wav, size_t size) {
         if (rw) SDL_RWclose(rw);
         return VIDEO_EFAIL;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec want{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return VIDEO_EFAIL;
+    if (!SDL_LoadWAV_RW(rw, 1, &want, &buf, &len)) return VIDEO_EFAIL;
     if (!g_audio_init) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             SDL_FreeWAV(buf);
@@ -59,12 +59,12 @@ int video_sdl_sound_play(const void* wav, size_t size) {
         }
         g_audio_init = true;
     }
-    bool same = g_dev && g_spec.freq == spec.freq && g_spec.format == spec.format &&
-                g_spec.channels == spec.channels;
+    bool same = g_dev && g_have.freq == want.freq && g_have.format == want.format &&
+                g_have.channels == want.channels;
     if (!same) {
         if (g_dev) SDL_CloseAudioDevice(g_dev);
-        spec.callback = nullptr;
-        g_dev = SDL_OpenAudioDevice(nullptr, 0, &spec, &g_spec, 0);
+        want.callback = nullptr;
+        g_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &g_have, 0);
         if (!g_dev) {
             SDL_FreeWAV(buf);
             return VIDEO_EFAIL;

@@ -29,8 +29,12 @@ uint64_t fnv(const char* s) {
     return h;
 }
 
+// Creates a private folder, or accepts one that exists as a real folder of
+// this user (in /tmp another user could have put a link or a folder there).
 bool make_dir(const std::string& p) {
-    return mkdir(p.c_str(), 0700) == 0 || errno == EEXIST;
+    if (mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
 std::string lock_dir() {

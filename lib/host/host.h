@@ -46,7 +46,10 @@
 //   letters folded (other bytes compare exactly), and when several match (A
 //   and a on a case-sensitive disk) the smallest name in byte order is taken,
 //   so results never depend on directory order. A component that does not
-//   exist keeps the case given, and so do all components after it.
+//   exist keeps the case given, and so do all components after it. Folder
+//   listings used for this are kept while the folder is unchanged (its
+//   modification time; see paths.cpp), so a CD whose file names differ in
+//   case from its script is not read again for every file.
 //   Host paths handed out are resolved (no symlinks in the drive part), so a
 //   host path from host_to_native maps back with host_from_native.
 //

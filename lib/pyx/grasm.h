@@ -3,10 +3,7 @@
 // srcCopy copies height rows of width bytes; transSrcCopy copies only the
 // bytes that are not 0 (the transparent colour). Each has a vector path and
 // a plain path with identical results; the vector path is taken while
-// mmxEnabled is non-zero. The vector path aligns the destination, moves
-// 16-byte words (loaded and stored through memcpy, merged with compiler
-// vector operations for the transparent copy) and finishes with the tail;
-// the plain path moves 4-byte words and single bytes.
+// mmxEnabled is non-zero (see grasm.cpp for how each path works).
 #pragma once
 
 // Switch of the vector paths; the video backend sets it (mmxEnable). 0 at

@@ -385,10 +385,8 @@ int OnInitDialog(AutorunDlg* dlg) {
     if (get_key(dlg, "General", "Background", &v)) {
         trace("OnInitDialog(): Loading background bitmap '%s'\n", v);
         dib_palette pal;
-        if (LoadDatabaseBitmap(v, &dlg->background, &pal)) {
-            dlg->has_background = true;
-            SetPalette(dlg, pal.count ? &pal : nullptr);
-        }
+        dlg->has_background = LoadDatabaseBitmap(v, &dlg->background, &pal) != 0;
+        SetPalette(dlg, dlg->has_background && pal.count ? &pal : nullptr);
     } else {
         host_msgbox("Database Error",
                     "Could not find Background entry in [General] section of AUTORUN.INI.",

@@ -25,6 +25,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The build and source folders: from the environment when the test runner
+// sets them, otherwise as this test was configured.
+const char* build_dir() {
+    const char* e = std::getenv("QV_BUILD_DIR");
+    return e && *e ? e : AUTORUN_TEST_BUILD_DIR;
+}
+[[maybe_unused]] const char* source_dir() {
+    const char* e = std::getenv("QV_SOURCE_DIR");
+    return e && *e ? e : AUTORUN_TEST_SOURCE_DIR;
+}
+
 const char kAppKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\GAME.EXE";
 const char kUninstKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Test Game";
 
@@ -114,9 +125,7 @@ protected:
         ASSERT_EQ(host_to_native(dos, native, sizeof native), 0) << dos;
         fs::path p(native);
         fs::create_directories(p.parent_path());
-        const char* build = std::getenv("QV_BUILD_DIR");
-        ASSERT_NE(build, nullptr);
-        fs::copy_file(fs::path(build) / "tests/autorun/autorun_argrec", p,
+        fs::copy_file(fs::path(build_dir()) / "tests/autorun/autorun_argrec", p,
                       fs::copy_options::overwrite_existing);
     }
     std::string native(const char* dos) {

@@ -26,6 +26,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The build and source folders: from the environment when the test runner
+// sets them, otherwise as this test was configured.
+const char* build_dir() {
+    const char* e = std::getenv("QV_BUILD_DIR");
+    return e && *e ? e : AUTORUN_TEST_BUILD_DIR;
+}
+[[maybe_unused]] const char* source_dir() {
+    const char* e = std::getenv("QV_SOURCE_DIR");
+    return e && *e ? e : AUTORUN_TEST_SOURCE_DIR;
+}
+
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
@@ -157,9 +168,7 @@ protected:
     int exit_code = -1;
 
     void SetUp() override {
-        const char* b = std::getenv("QV_BUILD_DIR");
-        ASSERT_NE(b, nullptr);
-        build = b;
+        build = build_dir();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         tmp = fs::temp_directory_path() /
               ("qv_autorun_e2e_" + std::string(info->name()) + "_" + std::to_string(getpid()));
@@ -176,7 +185,7 @@ protected:
         write_file(content / "BACK.BMP", background24(510, 380, 0x336699));
         write_file(content / "CHIME.WAV", wav_image());
         write_file(content / "GAME.ICO",
-                   slurp(fs::path(std::getenv("QV_SOURCE_DIR")) / "demo/autorun/AUTORUN.ICO"));
+                   slurp(fs::path(source_dir()) / "demo/autorun/AUTORUN.ICO"));
         setenv("QV_ROOT", root.c_str(), 1);
         unsetenv("QV_ARGREC_SLEEP_MS");
     }

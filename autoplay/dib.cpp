@@ -113,7 +113,6 @@ void decode_rle(const dib_header& h, const uint32_t table[256], const uint8_t* p
                 int rows, dib_image* out) {
     const int w = h.width;
     const bool four = h.compression == 2;
-    for (auto& px : out->pixels) px = table[0];
     int64_t x = 0, y = 0; // y counts rows from the bottom
     auto put = [&](int index) {
         if (x < w && y < rows)
@@ -232,7 +231,8 @@ int dibDecodePixels(const dib_header& h, const uint8_t* table, int table_count, 
     if (h.compression == 3 && !(h.masks[0] | h.masks[1] | h.masks[2])) return DIB_EFORMAT;
     out->width = h.width;
     out->height = rows;
-    out->pixels.assign(size_t(h.width) * size_t(rows), kOpaque);
+    // RLE leaves the pixels its data do not reach in colour 0.
+    out->pixels.assign(size_t(h.width) * size_t(rows), rle ? colors[0] : kOpaque);
     if (rle)
         decode_rle(h, colors, bits, bits_size, rows, out);
     else

@@ -414,4 +414,28 @@ TEST_F(AutorunE2E, MissingBackgroundKeyShowsNoBackground) {
     EXPECT_EQ(s.at(5, 5), 0xC0C0C0u);
 }
 
+TEST_F(AutorunE2E, DemoCdWithItsPaletteBackgroundIconAndSound) {
+    fs::path demo = fs::path(source_dir()) / "demo/autorun";
+    fs::remove_all(content);
+    fs::copy(demo, content);
+    pack();
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\nkey Esc\n"), 0) << trace();
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(played_sound());
+    std::string t = trace();
+    EXPECT_NE(t.find("OnQueryNewPalette 0"), std::string::npos);
+    EXPECT_EQ(t.find("m_pPalette is FALSE"), std::string::npos); // 8 bits: a palette
+    EXPECT_EQ(t.find("LoadDatabaseIcon:"), std::string::npos);
+    // The picture as the reader decodes it, outside the buttons.
+    std::string bmp = slurp(demo / "BACKGRND.BMP");
+    dib_image img;
+    ASSERT_EQ(dibDecode(reinterpret_cast<const uint8_t*>(bmp.data()) + 14, bmp.size() - 14, &img,
+                        nullptr),
+              DIB_OK);
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    for (auto [x, y] : {std::pair{5, 5}, {100, 80}, {30, 300}, {500, 370}})
+        EXPECT_EQ(s.at(x, y), img.pixels[size_t(y) * img.width + x] & 0xFFFFFF) << x << "," << y;
+}
+
 } // namespace

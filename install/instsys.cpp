@@ -75,10 +75,8 @@ void formatDriveLine(char* out, size_t size, char letter, uint32_t mb) {
         snprintf(out, size, "%c: %u MB", letter, static_cast<unsigned>(mb));
 }
 
-} // namespace
-
 // Adds the execute bits wherever the file is readable.
-static void markExecutable(const char* dos) {
+void markExecutable(const char* dos) {
     namespace fs = std::filesystem;
     char native[HOST_PATH_MAX];
     if (host_to_native(dos, native, sizeof native) != HOST_OK) return;
@@ -91,6 +89,8 @@ static void markExecutable(const char* dos) {
     if ((p & fs::perms::others_read) != fs::perms::none) x |= fs::perms::others_exec;
     fs::permissions(native, x, fs::perm_options::add, ec);
 }
+
+} // namespace
 
 int showStringBox(const char* key, const char* arg) {
     const char* text = getString(key);

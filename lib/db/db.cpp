@@ -287,6 +287,7 @@ int db_init_database(db_database* db, const char* datafile, const char* path) {
         db->stream = host_fopen(datafile, "rb");
         if (!db->stream) return -1;
         db->stream_size = plain_length(db->stream);
+        db->stream_at = -1;
         if (db->stream_size < 0 || std::fseek(db->stream, 0, SEEK_SET)) return -1;
         if (assoc_init(&db->dir_list, 0, 0, nullptr)) return -1;
         if (assoc_load(db->stream, &db->dir_list, 0)) return -1;
@@ -450,6 +451,12 @@ int db_resolve(db_database* db, const char* name, const char* cmode, bool write,
     return db_find_dir_entry(db, buf, &r->entry);
 }
 
+// Every use of the archive file other than a stored read starts here.
+int seek_stream(db_database* db, long pos) {
+    db->stream_at = -1;
+    return std::fseek(db->stream, pos, SEEK_SET) ? -1 : 0;
+}
+
 // A member's data must lie inside the archive, and a whole LZSS member must
 // be able to decode to its size.
 bool member_fits(const db_database* db, const db_dir_entry_t& e) {
@@ -471,8 +478,7 @@ bool member_fits(const db_database* db, const db_dir_entry_t& e) {
 // bytes. Sets *next to the offset after the block.
 int db_read_block(db_database* db, int32_t raw_pos, uint8_t* buf, int32_t want, int32_t* next) {
     FILE* s = db->stream;
-    if (raw_pos < 0 || long(raw_pos) + 2 > db->stream_size || std::fseek(s, raw_pos, SEEK_SET))
-        return -1;
+    if (raw_pos < 0 || long(raw_pos) + 2 > db->stream_size || seek_stream(db, raw_pos)) return -1;
     uint8_t h[2];
     if (std::fread(h, 1, 2, s) != 2) return -1;
     int32_t header = int32_t(h[0]) << 8 | h[1];
@@ -529,7 +535,7 @@ int db_open_member(db_database* db, const db_dir_entry_t& e, bool text, db_file*
     f->remaining = e.size;
     f->start = e.offset;
     f->raw_pos = e.offset;
-    if (std::fseek(db->stream, e.offset, SEEK_SET)) return -1;
+    if (seek_stream(db, e.offset)) return -1;
     if (type == DB_TYPE_LZSS) {
         f->buffer = static_cast<uint8_t*>(mem_alloc(size_t(e.size)));
         if (!f->buffer) return -1;
@@ -549,7 +555,7 @@ int db_open_member(db_database* db, const db_dir_entry_t& e, bool text, db_file*
 
 // Reads a member's decoded content into buf (size bytes).
 int db_read_member(db_database* db, const db_dir_entry_t& e, uint8_t* buf) {
-    if (!member_fits(db, e) || std::fseek(db->stream, e.offset, SEEK_SET)) return -1;
+    if (!member_fits(db, e) || seek_stream(db, e.offset)) return -1;
     switch (member_type(e.flags)) {
         case DB_TYPE_LZSS:
             if (lzss_decode_to_buf(db->stream, buf, e.packed_size, e.size) != e.size) return -1;
@@ -622,7 +628,7 @@ int db_load(const char* name, int32_t* packed_size, int32_t* size, void** buf) {
         return -1;
     void* p = mem_alloc(size_t(e.packed_size));
     if (!p) return -1;
-    if (std::fseek(db->stream, e.offset, SEEK_SET) ||
+    if (seek_stream(db, e.offset) ||
         std::fread(p, 1, size_t(e.packed_size), db->stream) != size_t(e.packed_size)) {
         mem_free(p);
         return -1;
@@ -666,10 +672,16 @@ size_t member_read(db_file* f, uint8_t* dst, size_t n) {
             done = n;
             break;
         case DB_TYPE_STORED: {
-            FILE* s = f->db->stream;
-            if (std::fseek(s, f->raw_pos, SEEK_SET)) return 0;
-            done = std::fread(dst, 1, n, s);
+            // Seek unless the last stored read of this database ended here:
+            // byte-wise reading then keeps the C library's buffer.
+            db_database* db = f->db;
+            if (db->stream_at != f->raw_pos && std::fseek(db->stream, f->raw_pos, SEEK_SET)) {
+                db->stream_at = -1;
+                return 0;
+            }
+            done = std::fread(dst, 1, n, db->stream);
             f->raw_pos += int32_t(done);
+            db->stream_at = done == n ? f->raw_pos : -1;
             break;
         }
         case DB_TYPE_BLOCKED:
@@ -930,7 +942,7 @@ int db_fseek(db_file* f, long offset, int origin) {
             f->cur = f->buffer + t;
             break;
         case DB_TYPE_STORED:
-            if (std::fseek(f->db->stream, f->start + t, SEEK_SET)) return -1;
+            if (seek_stream(f->db, f->start + t)) return -1;
             f->raw_pos = f->start + t;
             break;
         case DB_TYPE_BLOCKED: {

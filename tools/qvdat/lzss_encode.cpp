@@ -21,7 +21,7 @@ constexpr size_t kRing = 4096;
 constexpr size_t kPrefill = 4078;
 constexpr unsigned kMinMatch = 3;
 constexpr unsigned kMaxMatch = 18;
-constexpr unsigned kHashBits = 15;
+constexpr unsigned kHashBits = 13;
 
 struct Match {
     unsigned len = 0;

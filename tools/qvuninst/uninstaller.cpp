@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 #include "lib/host/host.h"
 #include "tools/qvuninst/regops.h"

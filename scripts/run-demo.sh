@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Builds the demo CD and runs the installer on it.
+# Builds the demo CD and opens the CD launcher on it.
 #
-#   scripts/run-demo.sh BUILD_DIR
+#   scripts/run-demo.sh BUILD_DIR [setup]
 #
-# The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd, plus
-# install.dat packed with BUILD_DIR's qvdat from demo/install and, when it is
-# built, the uninstaller qvuninst as QVUNINST.EXE. setup then runs
-# with the CD folder as its current directory, inside the emulated machine
-# QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is already set).
+# The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd; install.dat
+# packed with BUILD_DIR's qvdat from demo/install and, when it is built, the
+# uninstaller qvuninst as QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
+# and the installer itself as SETUP (which the launcher's "setup.exe" finds).
+# The launcher then runs with the CD folder as its current directory, inside
+# the emulated machine QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is set).
+# With the argument "setup" the installer runs instead of the launcher.
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 BUILD_DIR" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 BUILD_DIR [setup]" >&2
     exit 2
 fi
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,10 +58,19 @@ else
     echo "run-demo: qvuninst is not built; the CD has no uninstaller" >&2
 fi
 "$qvdat" create "$cd_dir/install.dat" "$stage"
+"$qvdat" create "$cd_dir/AUTORUN.DAT" "$src/demo/autorun"
+cp "$setup" "$cd_dir/SETUP"
 
 export QV_ROOT=${QV_ROOT:-$build/demo-machine}
 mkdir -p "$QV_ROOT"
 echo "Demo CD: $cd_dir"
 echo "Machine: $QV_ROOT"
 cd "$cd_dir"
-exec "$setup"
+if [ "${2:-}" = setup ]; then
+    exec "$setup"
+fi
+autorun=$(find_program autorun autoplay bin .) || {
+    echo "run-demo: autorun was not found in $build (build the autorun target first)" >&2
+    exit 1
+}
+exec "$autorun"

@@ -17,7 +17,7 @@ fail() {
 }
 
 mkdir "$tmp/root1"
-QV_ROOT=$tmp/root1 "$src/scripts/run-demo.sh" "$build" >"$tmp/out.txt" 2>&1 || {
+QV_ROOT=$tmp/root1 "$src/scripts/run-demo.sh" "$build" setup >"$tmp/out.txt" 2>&1 || {
     cat "$tmp/out.txt"
     fail "run-demo.sh"
 }

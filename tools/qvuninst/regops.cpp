@@ -17,6 +17,7 @@
 
 #include "lib/host/host.h"
 #include "lib/host/registry.h"
+#include "tools/qvuninst/uninstlog.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ constexpr const char* kShellFolders =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 std::string g_error;
-
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
 
 struct KeyInfo {
     std::string path; // below HKEY_LOCAL_MACHINE
@@ -77,7 +67,7 @@ bool snapshot(std::vector<KeyInfo>* keys) {
             std::string path = line.substr(1, line.size() - 2);
             cur = nullptr;
             size_t n = strlen(kMachine);
-            if (path.size() > n && sameNoCase(path.substr(0, n), kMachine)) {
+            if (path.size() > n && ulog_same_nocase(path.substr(0, n), kMachine)) {
                 keys->push_back(KeyInfo{path.substr(n), {}});
                 cur = &keys->back();
             }
@@ -107,12 +97,13 @@ std::vector<std::string> childrenOf(const std::vector<KeyInfo>& keys, const std:
     std::vector<std::string> out;
     std::string prefix = parent + "\\";
     for (const KeyInfo& k : keys) {
-        if (k.path.size() <= prefix.size() || !sameNoCase(k.path.substr(0, prefix.size()), prefix))
+        if (k.path.size() <= prefix.size() ||
+            !ulog_same_nocase(k.path.substr(0, prefix.size()), prefix))
             continue;
         std::string rest = k.path.substr(prefix.size());
         std::string child = rest.substr(0, rest.find('\\'));
         bool seen = false;
-        for (const std::string& c : out) seen = seen || sameNoCase(c, child);
+        for (const std::string& c : out) seen = seen || ulog_same_nocase(c, child);
         if (!seen && !child.empty()) out.push_back(child);
     }
     return out;
@@ -139,11 +130,11 @@ int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues)
     if (!snapshot(&keys)) return REGOP_FAILED;
     if (!childrenOf(keys, keyPath).empty()) return REGOP_HASSUBKEYS;
     for (const KeyInfo& k : keys) {
-        if (!sameNoCase(k.path, keyPath)) continue;
+        if (!ulog_same_nocase(k.path, keyPath)) continue;
         for (const std::string& v : k.values) {
             bool allowed = false;
             for (const char* const* a = allowedValues; a && *a; a++)
-                allowed = allowed || sameNoCase(v, *a);
+                allowed = allowed || ulog_same_nocase(v, *a);
             if (!allowed) return REGOP_NOTEMPTY;
         }
     }

@@ -14,20 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
 bool endsNoCase(const std::string& s, const char* suffix) {
     size_t n = strlen(suffix);
-    return s.size() >= n && sameNoCase(s.substr(s.size() - n), suffix);
+    return s.size() >= n && ulog_same_nocase(s.substr(s.size() - n), suffix);
 }
 
 bool isSep(char c) {
@@ -140,13 +129,14 @@ int uninstKeyAllowed(const char* keyPath) {
             cur.push_back(*p);
         }
     }
-    if (!sameNoCase(levels[0], "SOFTWARE")) return 0;
+    if (!ulog_same_nocase(levels[0], "SOFTWARE")) return 0;
     if (levels.size() <= 4) return 1; // SOFTWARE\Company\Title\Version and its parents
     static const char* const kCurrentVersion[] = {"SOFTWARE", "Microsoft", "Windows",
                                                   "CurrentVersion"};
     for (int i = 0; i < 4; i++)
-        if (!sameNoCase(levels[i], kCurrentVersion[i])) return 0;
-    if (!sameNoCase(levels[4], "App Paths") && !sameNoCase(levels[4], "Uninstall")) return 0;
+        if (!ulog_same_nocase(levels[i], kCurrentVersion[i])) return 0;
+    if (!ulog_same_nocase(levels[4], "App Paths") && !ulog_same_nocase(levels[4], "Uninstall"))
+        return 0;
     return levels.size() <= 6 ? 1 : 0;
 }
 
@@ -162,7 +152,7 @@ const char* const* allowedValues(const std::string& keyPath) {
     static const char* const kUninstallValues[] = {"DisplayName", "UninstallString", nullptr};
     auto below = [&](const char* parent) {
         size_t n = strlen(parent);
-        return keyPath.size() > n + 1 && sameNoCase(keyPath.substr(0, n), parent) &&
+        return keyPath.size() > n + 1 && ulog_same_nocase(keyPath.substr(0, n), parent) &&
                keyPath[n] == '\\';
     };
     if (below(kAppPaths)) return kAppPathValues;
@@ -257,7 +247,8 @@ struct Run {
             std::string key = std::string(kAppPaths) + "\\" + name, path;
             if (!regopGetString(key, "Path", &path)) continue;
             path = trimSeps(path);
-            if (!sameNoCase(path, pl.productDos) && !sameNoCase(path, pl.productGiven)) continue;
+            if (!ulog_same_nocase(path, pl.productDos) && !ulog_same_nocase(path, pl.productGiven))
+                continue;
             deleteRegistrationKey(key);
         }
         for (const std::string& name : regopSubkeys(kUninstall)) {
@@ -266,7 +257,8 @@ struct Run {
             size_t f = cmd.find(" -f");
             if (f == std::string::npos) continue;
             std::string named = cmd.substr(f + 3);
-            if (!sameNoCase(named, pl.logDos) && !sameNoCase(named, pl.logGiven)) continue;
+            if (!ulog_same_nocase(named, pl.logDos) && !ulog_same_nocase(named, pl.logGiven))
+                continue;
             deleteRegistrationKey(key);
         }
     }

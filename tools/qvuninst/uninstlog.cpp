@@ -22,21 +22,9 @@ constexpr Keyword kKeywords[] = {
     {"MadeShortcut", ULOG_MADESHORTCUT},
 };
 
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameNoCase(const char* a, size_t an, const char* b) {
-    size_t bn = strlen(b);
-    if (an != bn) return false;
-    for (size_t i = 0; i < an; i++)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
 bool startsNoCase(const std::string& s, const char* prefix) {
     size_t n = strlen(prefix);
-    return s.size() >= n && sameNoCase(s.data(), n, prefix);
+    return s.size() >= n && ulog_same_nocase(std::string_view(s).substr(0, n), prefix);
 }
 
 int fail(int code, char* err, size_t errsize, const char* format, ...) {
@@ -52,6 +40,16 @@ int fail(int code, char* err, size_t errsize, const char* format, ...) {
 int parse(const char* data, size_t size, UninstLog* out, char* err, size_t errsize);
 
 } // namespace
+
+bool ulog_same_nocase(std::string_view a, std::string_view b) {
+    auto fold = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
 
 const char* ulog_keyword(UlogKind kind) {
     for (const Keyword& k : kKeywords)
@@ -109,7 +107,7 @@ int parse(const char* data, size_t size, UninstLog* out, char* err, size_t errsi
         const Keyword* found = nullptr;
         size_t wordLen = (wordEnd == std::string::npos ? line.size() : wordEnd) - p;
         for (const Keyword& k : kKeywords)
-            if (sameNoCase(line.data() + p, wordLen, k.word)) found = &k;
+            if (ulog_same_nocase(std::string_view(line).substr(p, wordLen), k.word)) found = &k;
         if (!found)
             return fail(ULOG_EBAD, err, errsize, "line %d: unknown entry '%.40s'", lineNo,
                         line.c_str() + p);

@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr size_t kMaxFile = 64u << 20;
+// The machine's registry is a few kilobytes; a file beyond this is damaged.
+constexpr size_t kMaxFile = 8u << 20;
 
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                                   "HKEY_USERS", "HKEY_CURRENT_CONFIG"};
@@ -93,14 +94,20 @@ bool has_control(const std::string& s) {
     return false;
 }
 
-// Splits "A\B\C" into components; false on an empty component.
+// Key names are limited as on Windows: 255 characters a component, 512
+// levels; and the whole path, root included, to 4096 characters.
+constexpr size_t kMaxComponent = 255, kMaxKeyPath = 4096, kMaxDepth = 512;
+
+// Splits "A\B\C" into components; false on an empty or too long component
+// or a path too long.
 bool split_key(const std::string& p, std::vector<std::string>& out) {
     out.clear();
+    if (p.size() > kMaxKeyPath) return false;
     size_t i = 0;
     while (i <= p.size()) {
         size_t e = p.find('\\', i);
         if (e == std::string::npos) e = p.size();
-        if (e == i) return false;
+        if (e == i || e - i > kMaxComponent || out.size() >= kMaxDepth) return false;
         out.push_back(p.substr(i, e - i));
         i = e + 1;
     }
@@ -190,7 +197,7 @@ int root_index(const std::string& name) {
 
 int parse_file(const char* data, size_t size, const char* file, RegFile& out) {
     out = RegFile();
-    if (size > kMaxFile) return fail(HOST_EBADFILE, std::string(file) + ": larger than 64 MB");
+    if (size > kMaxFile) return fail(HOST_EBADFILE, std::string(file) + ": larger than 8 MB");
     if (memchr(data, 0, size))
         return fail(HOST_EBADFILE, std::string(file) + ": contains a NUL byte (not REGEDIT4 text)");
     std::vector<std::string> lines;
@@ -264,18 +271,6 @@ int parse_file(const char* data, size_t size, const char* file, RegFile& out) {
         }
         out.keys[cur].entries.push_back(v);
     }
-    // Every key above a named key exists and gets its own header.
-    std::vector<RegKeyRec> full;
-    for (RegKeyRec& r : out.keys) {
-        size_t pos = r.path.find('\\', r.path.find('\\') + 1);
-        while (pos != std::string::npos) {
-            std::string anc = r.path.substr(0, pos);
-            if (index.try_emplace(lower(anc), 0).second) full.push_back(RegKeyRec{anc, {}});
-            pos = r.path.find('\\', pos + 1);
-        }
-        full.push_back(std::move(r));
-    }
-    out.keys = std::move(full);
     return HOST_OK;
 }
 
@@ -380,6 +375,7 @@ int save(const RegFile& f) {
     std::string p = store_path();
     std::string tmp = p + ".tmp";
     std::string text = format_file(f);
+    if (text.size() > kMaxFile) return fail(HOST_EFAIL, p + ": the registry would exceed 8 MB");
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fail(host_errno_result(errno), tmp + ": " + strerror(errno));
     if (!write_all(fd, text) || fsync(fd) != 0) {
@@ -418,8 +414,11 @@ int full_path(int root, const char* path, std::string& out) {
         return fail(HOST_EINVAL, "bad registry key name '" + p + "'");
     out = kRootNames[root];
     if (!p.empty()) out += "\\" + p;
+    if (out.size() > kMaxKeyPath) return fail(HOST_EINVAL, "registry key name too long");
     return HOST_OK;
 }
+
+void insert_key(RegFile& f, const std::string& path);
 
 int find_key(const RegFile& f, const std::string& path) {
     for (size_t i = 0; i < f.keys.size(); i++)
@@ -427,8 +426,21 @@ int find_key(const RegFile& f, const std::string& path) {
     return -1;
 }
 
+// A key exists when it has a header, or when a key below it has one.
 bool key_exists(const RegFile& f, const std::string& path) {
-    return path.find('\\') == std::string::npos || find_key(f, path) >= 0;
+    if (path.find('\\') == std::string::npos || find_key(f, path) >= 0) return true;
+    for (const RegKeyRec& k : f.keys)
+        if (is_below(path, k.path)) return true;
+    return false;
+}
+
+// The record of an existing key, giving a key named only through deeper
+// headers its own header; -1 when the key does not exist.
+int key_record(RegFile& f, const std::string& path) {
+    int i = find_key(f, path);
+    if (i >= 0 || !key_exists(f, path)) return i;
+    insert_key(f, path);
+    return find_key(f, path);
 }
 
 // Adds a key after its parent's last descendant (or at the end).
@@ -448,7 +460,7 @@ void create_levels(RegFile& f, const std::string& path, bool& created) {
         size_t next = path.find('\\', pos + 1);
         std::string level = path.substr(0, next);
         created = false;
-        if (find_key(f, level) < 0) {
+        if (!key_exists(f, level)) {
             insert_key(f, level);
             created = true;
         }
@@ -529,11 +541,13 @@ int host_reg_delete_key(int root, const char* path) {
     if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
     RegFile f;
     if ((rc = load(f)) != HOST_OK) return rc;
-    int i = find_key(f, full);
-    if (i < 0) return fail(HOST_ENOENT, "no registry key " + full);
+    if (!key_exists(f, full)) return fail(HOST_ENOENT, "no registry key " + full);
     for (const RegKeyRec& k : f.keys)
         if (is_below(full, k.path)) return fail(HOST_ENOTEMPTY, full + " has subkeys");
-    f.keys.erase(f.keys.begin() + i);
+    // The parent stays when it was named only through this key.
+    std::string parent = full.substr(0, full.rfind('\\'));
+    if (parent.find('\\') != std::string::npos) key_record(f, parent);
+    f.keys.erase(f.keys.begin() + find_key(f, full));
     return save(f);
 }
 
@@ -554,7 +568,7 @@ int host_reg_set_string(HostRegKey* key, const char* name, const char* value) {
     if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
     RegFile f;
     if ((rc = load(f)) != HOST_OK) return rc;
-    int k = find_key(f, key->path);
+    int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     RegKeyRec& rec = f.keys[(size_t)k];
     int at = find_value(rec, n);
@@ -584,7 +598,7 @@ int host_reg_query_string(HostRegKey* key, const char* name, char* out, size_t o
     if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
     RegFile f;
     if ((rc = load(f)) != HOST_OK) return rc;
-    int k = find_key(f, key->path);
+    int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     int at = find_value(f.keys[(size_t)k], n);
     if (at < 0) return fail(HOST_ENOENT, "no value '" + n + "' in " + key->path);
@@ -614,7 +628,7 @@ int host_reg_delete_value(HostRegKey* key, const char* name) {
     if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
     RegFile f;
     if ((rc = load(f)) != HOST_OK) return rc;
-    int k = find_key(f, key->path);
+    int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     RegKeyRec& rec = f.keys[(size_t)k];
     if (find_value(rec, n) < 0) return fail(HOST_ENOENT, "no value '" + n + "' in " + key->path);

@@ -22,10 +22,13 @@
 //   byte order mark before REGEDIT4 is accepted.
 // - Key headers name one of HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
 //   HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG and a path of
-//   non-empty components. Keys compare without regard to (ASCII) case and keep
-//   the case they were created with. A key named only through a longer header
-//   exists too; its own header is added on the next write. Repeated headers
-//   are merged into the first.
+//   non-empty components: at most 255 characters each, 512 levels and 4096
+//   characters in all, root name included. Longer names are refused (or make
+//   the file damaged).
+// - Keys compare without regard to (ASCII) case and keep the case they were
+//   created with. A key named only through a longer header exists too; it
+//   gets its own header when a value is set on it or its last subkey is
+//   deleted. Repeated headers are merged into the first.
 // - String values ("Name"="text", @="text" for the default value) are what the
 //   programs use; \\ and \" are the escapes (a backslash before any other
 //   character is kept as written). Values of other types (dword:, hex:...,
@@ -39,7 +42,7 @@
 //   a key deleted by another process makes later calls on it HOST_ENOENT.
 // - A damaged file (no REGEDIT4 line, a line that is no header, value or
 //   comment, an unterminated name or string, an unknown root, a NUL byte,
-//   more than 64 MB) makes every call fail with HOST_EBADFILE and is never
+//   more than 8 MB) makes every call fail with HOST_EBADFILE and is never
 //   rewritten; host_reg_last_error names the file, the line and the fault.
 // - A machine root without registry.reg is seeded (by host_init) with
 //   the key HKEY_CURRENT_USER\...\CurrentVersion\Explorer\Shell Folders

@@ -85,31 +85,52 @@ TEST_F(HostRegistry, CreateOpenSetQueryDelete) {
     host_reg_close(k);
     EXPECT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "A\\\\B", &k), HOST_EINVAL);
     EXPECT_EQ(host_reg_open(9, "A", &k), HOST_EINVAL);
+    std::string longest = "SOFTWARE\\" + std::string(255, 'k'), too_long = longest + "k";
+    EXPECT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, longest.c_str(), &k, nullptr), HOST_OK);
+    host_reg_close(k);
+    EXPECT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, too_long.c_str(), &k, nullptr), HOST_EINVAL);
 }
 
-TEST_F(HostRegistry, KeepsWhatItDoesNotUnderstand) {
+TEST_F(HostRegistry, KeysNamedOnlyThroughDeeperHeaders) {
+    write_file(root / "registry.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Other\\Deep]\n"
+                                      "\"Name\"=\"x\"\n");
+    HostRegKey* k = nullptr;
+    int created = -1;
+    // A key named only through a longer header exists.
+    ASSERT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\OTHER", &k), HOST_OK);
+    host_reg_close(k);
+    EXPECT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, "Software", &k, &created), HOST_OK);
+    EXPECT_EQ(created, 0);
+    host_reg_close(k);
+    // Deleting the only key below a key named only through it keeps that key.
+    ASSERT_EQ(host_reg_delete_key(HOST_HKEY_LOCAL_MACHINE, "Software\\Other\\Deep"), HOST_OK);
+    ASSERT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "Software\\Other", &k), HOST_OK);
+    host_reg_close(k);
+    EXPECT_EQ(host_reg_delete_key(HOST_HKEY_LOCAL_MACHINE, "Software"), HOST_ENOTEMPTY);
+    EXPECT_EQ(host_reg_delete_key(HOST_HKEY_LOCAL_MACHINE, "Software\\Other"), HOST_OK);
+    EXPECT_EQ(host_reg_delete_key(HOST_HKEY_LOCAL_MACHINE, "Software"), HOST_OK);
+    EXPECT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "Software", &k), HOST_ENOENT);
+}
+
+TEST_F(HostRegistry, ValuesOfOtherTypesAreKept) {
     write_file(root / "registry.reg",
                "REGEDIT4\n; made by hand\n\n[HKEY_LOCAL_MACHINE\\Software\\Other\\Deep]\n"
                "\"Count\"=dword:00000010\n\"Blob\"=hex:01,02,\\\n  03,04\n; note\n"
                "\"Name\"=\"x\"\n");
     HostRegKey* k = nullptr;
-    // A key named only through a longer header exists.
-    ASSERT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\OTHER", &k), HOST_OK);
-    host_reg_close(k);
     ASSERT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "Software\\Other\\Deep", &k), HOST_OK);
     EXPECT_EQ(query(k, "Count"), "error " + std::to_string(HOST_EINVAL));
     ASSERT_EQ(host_reg_set_string(k, "Name", "y"), HOST_OK);
     host_reg_close(k);
     EXPECT_EQ(read_file(root / "registry.reg"),
-              "REGEDIT4\r\n\r\n; made by hand\r\n\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n\r\n"
+              "REGEDIT4\r\n\r\n; made by hand\r\n\r\n"
               "[HKEY_LOCAL_MACHINE\\Software\\Other\\Deep]\r\n\"Count\"=dword:00000010\r\n"
               "\"Blob\"=hex:01,02,\\\r\n  03,04\r\n; note\r\n\"Name\"=\"y\"\r\n\r\n");
 }
 
 TEST_F(HostRegistry, DamagedFileIsReportedAndKept) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* why;
     } cases[] = {
         {"", "REGEDIT4 expected"},
@@ -117,6 +138,7 @@ TEST_F(HostRegistry, DamagedFileIsReportedAndKept) {
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n", "line 2: key header without ']'"},
         {"REGEDIT4\n[HKEY_NOWHERE\\A]\n", "bad key name"},
         {"REGEDIT4\n[HKEY_USERS\\A\\\\B]\n", "bad key name"},
+        {"REGEDIT4\n[HKEY_USERS\\" + std::string(256, 'k') + "]\n", "bad key name"},
         {"REGEDIT4\n\"x\"=\"y\"\n", "value outside any key"},
         {"REGEDIT4\n[HKEY_USERS\\A]\n\"Path\"=\"C:\\\\GA", "line 3: unterminated string"},
         {"REGEDIT4\n[HKEY_USERS\\A]\n\"Pa", "unterminated value name"},
@@ -137,7 +159,7 @@ TEST_F(HostRegistry, DamagedFileIsReportedAndKept) {
     }
     // Nor seeded over on the next start.
     restart();
-    EXPECT_EQ(read_file(root / "registry.reg"), cases[9].text);
+    EXPECT_EQ(read_file(root / "registry.reg"), cases[std::size(cases) - 1].text);
 }
 
 TEST_F(HostRegistry, ConcurrentWritersLoseNothing) {
@@ -183,7 +205,7 @@ TEST(HostRegistryText, ReformatIsStable) {
     ASSERT_EQ(host_reg_reformat(in, strlen(in), &out, &n), HOST_OK) << host_reg_last_error();
     std::string once(out, n);
     free(out);
-    EXPECT_EQ(once, "REGEDIT4\r\n\r\n[HKEY_USERS\\A]\r\n\r\n[HKEY_USERS\\A\\B]\r\n"
+    EXPECT_EQ(once, "REGEDIT4\r\n\r\n[HKEY_USERS\\A\\B]\r\n"
                     "\"x\" = \"1\"\r\n\"h\"=hex:00,\\\r\n\r\n@=\"d\"\r\n\r\n");
     ASSERT_EQ(host_reg_reformat(once.data(), once.size(), &out, &n), HOST_OK);
     EXPECT_EQ(std::string(out, n), once);

@@ -16,7 +16,7 @@
 //     reports DSETUPERR_BADWINDOWSVERSION (the system cannot use it), and a
 //     restart asked for by a result of 1 is traced, not carried out.
 //   - The program's own icon and the CD's icon are decoded and kept as the
-//     current icon; the window shows it where the display seam can set one.
+//     current icon and handed to the window (video_set_icon).
 //   - Keyboard: Tab and Shift+Tab move the focus among the visible, enabled
 //     buttons (a dotted frame shows it), Enter presses the focused button,
 //     Space presses it on release, Esc is Exit. A click gives the button the
@@ -180,6 +180,9 @@ void set_icon_from(AutorunDlg* dlg, const ico_file& ico, bool from_cd) {
     dlg->icon = ico.images[0];
     dlg->has_icon = true;
     dlg->icon_from_cd = from_cd;
+    const dib_image& px = dlg->icon.pixels;
+    if (px.width > 0 && px.height > 0 && px.pixels.size() == size_t(px.width) * size_t(px.height))
+        video_set_icon(px.width, px.height, px.pixels.data());
 }
 
 bool focusable(const AutorunButton& b) {

@@ -134,6 +134,11 @@ void video_set_title(const char* title) {
     video_current()->set_title(title ? title : "");
 }
 
+int video_set_icon(int width, int height, const uint32_t* argb) {
+    if (width <= 0 || height <= 0 || width > 256 || height > 256 || !argb) return VIDEO_EFAIL;
+    return video_current()->set_icon(width, height, argb);
+}
+
 // ---- input --------------------------------------------------------------
 
 void video_post_key(uint8_t code, int down) {

@@ -9,7 +9,7 @@
 //   display ............... video_set_mode, video_reset_mode, video_get_mode,
 //                           video_lock, video_unlock, video_restore,
 //                           video_set_palette, video_get_palette, video_pixel_masks,
-//                           video_set_title
+//                           video_set_title, video_set_icon
 //   input ................. video_pump, video_read_key, video_flush_keys, video_next_msg,
 //                           video_mouse_read, video_mouse_position, video_mouse_warp,
 //                           video_lock_keys, video_is_active
@@ -81,7 +81,11 @@ struct video_mode_info {
 };
 
 // Sets a screen mode; a second call replaces the first. On sdl, failing to
-// open a display prints a message naming QV_VIDEO=headless.
+// open a display prints a message naming QV_VIDEO=headless. The 8 and 16-bit
+// modes are the program's whole screen (desktop full screen unless
+// QV_WINDOWED=1) with the system pointer hidden, since the program draws its
+// own; a 32-bit mode is a dialog: a window of that size with the system
+// pointer shown.
 int video_set_mode(int width, int height, int bpp);
 void video_reset_mode(void);
 int video_get_mode(video_mode_info* out); // 0, or VIDEO_ENOMODE
@@ -103,6 +107,9 @@ int video_get_palette(int first, int count, uint8_t* rgb);
 // The bit masks of red, green and blue in a pixel (16 and 32-bit modes).
 int video_pixel_masks(uint32_t* r, uint32_t* g, uint32_t* b);
 void video_set_title(const char* title);
+// The window's icon: width x height pixels of 0xAARRGGBB, top row first. Kept
+// for windows opened later; the headless backend only records it.
+int video_set_icon(int width, int height, const uint32_t* argb);
 
 // ---- input --------------------------------------------------------------
 

@@ -23,6 +23,7 @@ struct video_backend {
     int (*msgbox)(const char* caption, const char* text, int flags);
     int (*sound_play)(const void* wav, size_t size);
     void (*sound_stop)(void);
+    int (*set_icon)(int width, int height, const uint32_t* argb);
 };
 
 extern const video_backend video_sdl_backend;

@@ -253,6 +253,9 @@ int get_palette(int first, int count, uint8_t* rgb) {
     return VIDEO_OK;
 }
 void set_title(const char*) {}
+int set_icon(int, int, const uint32_t*) {
+    return VIDEO_OK;
+}
 
 int mouse_read(int* dx, int* dy, int* buttons) {
     *dx = S.mx - S.last_mx;
@@ -354,7 +357,7 @@ void stop_sound() {}
 const video_backend video_headless_backend = {
     "headless",  set_mode,  reset_mode, lock,       unlock,         restore,    set_palette,
     get_palette, set_title, pump,       mouse_read, mouse_position, mouse_warp, lock_keys,
-    time_ms,     sleep_ms,  msgbox,     play,       stop_sound,
+    time_ms,     sleep_ms,  msgbox,     play,       stop_sound,     set_icon,
 };
 
 int video_headless_screen(video_surface* out) {

@@ -44,6 +44,8 @@ struct sdl_state {
     uint8_t palette[768] = {};
     bool dirty = false;
     std::string title = "";
+    std::vector<uint32_t> icon; // 0xAARRGGBB, kept for windows opened later
+    int icon_w = 0, icon_h = 0;
     SDL_Rect dst{};      // picture rectangle in renderer pixels
     float win_scale = 1; // window coordinates per renderer pixel
     int mx = 0, my = 0, last_mx = 0, last_my = 0;
@@ -262,6 +264,8 @@ void destroy() {
     S.window = nullptr;
 }
 
+void apply_icon();
+
 int set_mode(int w, int h, int bpp) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
@@ -270,10 +274,17 @@ int set_mode(int w, int h, int bpp) {
         return VIDEO_EFAIL;
     }
     destroy();
-    bool windowed = std::getenv("QV_WINDOWED") && std::strcmp(std::getenv("QV_WINDOWED"), "0");
+    // A 32-bit screen is a dialog: a window of its own size with the
+    // system pointer. The 8 and 16-bit screens are the program's whole
+    // display and draw their own pointer.
+    bool dialog = bpp == 32;
+    bool windowed =
+        dialog || (std::getenv("QV_WINDOWED") && std::strcmp(std::getenv("QV_WINDOWED"), "0"));
     int ww = w, wh = h;
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-    if (windowed) {
+    if (dialog) {
+        // Shown at its own size.
+    } else if (windowed) {
         SDL_Rect usable{};
         int k = 1;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
@@ -296,7 +307,8 @@ int set_mode(int w, int h, int bpp) {
         destroy();
         return VIDEO_EFAIL;
     }
-    SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowCursor(dialog ? SDL_ENABLE : SDL_DISABLE);
+    apply_icon();
     S.width = w;
     S.height = h;
     S.bpp = bpp;
@@ -344,6 +356,23 @@ int get_palette(int first, int count, uint8_t* rgb) {
 void set_title(const char* title) {
     S.title = title;
     if (S.window) SDL_SetWindowTitle(S.window, title);
+}
+
+void apply_icon() {
+    if (!S.window || S.icon.empty()) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(S.icon.data(), S.icon_w, S.icon_h, 32,
+                                                        S.icon_w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(S.window, s);
+    SDL_FreeSurface(s);
+}
+
+int set_icon(int w, int h, const uint32_t* argb) {
+    S.icon.assign(argb, argb + size_t(w) * size_t(h));
+    S.icon_w = w;
+    S.icon_h = h;
+    apply_icon();
+    return VIDEO_OK;
 }
 
 void pump() {
@@ -466,4 +495,5 @@ const video_backend video_sdl_backend = {
     msgbox,
     video_sdl_sound_play,
     video_sdl_sound_stop,
+    set_icon,
 };

@@ -9,6 +9,7 @@
 //                           host_reg_delete_key
 //   values ................ host_reg_set_string, host_reg_query_string,
 //                           host_reg_delete_value
+//   listing ............... host_reg_enum_key, host_reg_enum_value
 //   seeding ............... host_reg_seed
 #include "lib/host/registry.h"
 #include "lib/host/host.h"
@@ -636,6 +637,62 @@ int host_reg_delete_value(HostRegKey* key, const char* name) {
         if (rec.entries[(size_t)i].is_value && ieq(rec.entries[(size_t)i].name, n))
             rec.entries.erase(rec.entries.begin() + i);
     return save(f);
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+
+static int give_name(const std::string& n, char* out, size_t size) {
+    if (!out || n.size() >= size) return fail(HOST_ERANGE, "name does not fit the buffer");
+    memcpy(out, n.c_str(), n.size() + 1);
+    return HOST_OK;
+}
+
+int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size) {
+    if (name && size) name[0] = 0;
+    if (!ready()) return HOST_EFAIL;
+    if (!key || index < 0) return fail(HOST_EINVAL, "no key or a negative index");
+    RegLock lock;
+    int rc;
+    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    if (!key_exists(f, key->path)) return fail(HOST_ENOENT, "no registry key " + key->path);
+    std::vector<std::string> seen;
+    for (const RegKeyRec& k : f.keys) {
+        if (!is_below(key->path, k.path)) continue;
+        size_t b = key->path.size() + 1;
+        std::string child = k.path.substr(b, k.path.find('\\', b) - b);
+        bool dup = false;
+        for (const std::string& x : seen) dup = dup || ieq(x, child);
+        if (dup) continue;
+        if ((int)seen.size() == index) return give_name(child, name, size);
+        seen.push_back(child);
+    }
+    return fail(HOST_ENOENT, "no more subkeys");
+}
+
+int host_reg_enum_value(HostRegKey* key, int index, char* name, size_t size) {
+    if (name && size) name[0] = 0;
+    if (!ready()) return HOST_EFAIL;
+    if (!key || index < 0) return fail(HOST_EINVAL, "no key or a negative index");
+    RegLock lock;
+    int rc;
+    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
+    RegFile f;
+    if ((rc = load(f)) != HOST_OK) return rc;
+    int k = key_record(f, key->path);
+    if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
+    std::vector<std::string> seen;
+    for (const RegEntry& e : f.keys[(size_t)k].entries) {
+        if (!e.is_value) continue;
+        bool dup = false;
+        for (const std::string& x : seen) dup = dup || ieq(x, e.name);
+        if (dup) continue;
+        if ((int)seen.size() == index) return give_name(e.name, name, size);
+        seen.push_back(e.name);
+    }
+    return fail(HOST_ENOENT, "no more values");
 }
 
 const char* host_reg_last_error(void) {

@@ -6,6 +6,7 @@
 //                           host_reg_delete_key
 //   values ................ host_reg_set_string, host_reg_query_string,
 //                           host_reg_delete_value
+//   listing ............... host_reg_enum_key, host_reg_enum_value
 //   errors ................ host_reg_last_error
 //   file form ............. host_reg_reformat (tests and fuzzing)
 //
@@ -86,6 +87,13 @@ int host_reg_set_string(HostRegKey* key, const char* name, const char* value);
 int host_reg_query_string(HostRegKey* key, const char* name, char* out, size_t outsize);
 // Deletes a value of any type. HOST_ENOENT when it does not exist.
 int host_reg_delete_value(HostRegKey* key, const char* name);
+
+// Listing, as RegEnumKeyEx and RegEnumValue: the name of the index-th subkey
+// directly below key (keys named only through deeper headers included), or of
+// its index-th value ("" for the default value), in file order, each name
+// once. HOST_ENOENT past the last one, HOST_ERANGE when name is too small.
+int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size);
+int host_reg_enum_value(HostRegKey* key, int index, char* name, size_t size);
 
 // Text of the last failure ("" when the last call succeeded).
 const char* host_reg_last_error(void);

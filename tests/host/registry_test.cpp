@@ -128,6 +128,30 @@ TEST_F(HostRegistry, ValuesOfOtherTypesAreKept) {
               "\"Blob\"=hex:01,02,\\\r\n  03,04\r\n; note\r\n\"Name\"=\"y\"\r\n\r\n");
 }
 
+TEST_F(HostRegistry, Listing) {
+    write_file(
+        root / "registry.reg",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Q]\n\"B\"=\"1\"\n@=\"d\"\n"
+        "\"N\"=dword:1\n\"b\"=\"2\"\n[HKEY_LOCAL_MACHINE\\Software\\Q\\Sub]\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Q\\Deep\\Er]\n[HKEY_LOCAL_MACHINE\\Software\\Q\\sub\\x]\n");
+    HostRegKey* k = nullptr;
+    ASSERT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "Software\\Q", &k), HOST_OK);
+    auto list = [&](int (*fn)(HostRegKey*, int, char*, size_t)) {
+        std::vector<std::string> names;
+        char name[64];
+        for (int i = 0; fn(k, i, name, sizeof name) == HOST_OK; i++) names.push_back(name);
+        return names;
+    };
+    EXPECT_EQ(list(host_reg_enum_key), (std::vector<std::string>{"Sub", "Deep"}));
+    EXPECT_EQ(list(host_reg_enum_value), (std::vector<std::string>{"B", "", "N"}));
+    char small[2];
+    EXPECT_EQ(host_reg_enum_key(k, 0, small, sizeof small), HOST_ERANGE);
+    host_reg_close(k);
+    ASSERT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, "", &k), HOST_OK);
+    EXPECT_EQ(list(host_reg_enum_key), (std::vector<std::string>{"Software"}));
+    host_reg_close(k);
+}
+
 TEST_F(HostRegistry, DamagedFileIsReportedAndKept) {
     struct Case {
         std::string text;

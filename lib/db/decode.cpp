@@ -19,8 +19,9 @@
 // the same rule holds there.
 //
 // The fast path decodes a whole group (flag byte and eight items) with no
-// per-item check while at least 17 code bytes are buffered and the output
-// has room for the largest group (8 x 18 bytes plus the 8-byte copy slack).
+// per-item check while at least 32 code bytes are buffered (a group of at
+// most 17 plus slack for 8-byte literal copies) and the output has room for
+// the largest group (8 x 18 bytes plus 24 bytes of copy slack).
 // The last group, and any group near the end of the output, is decoded item
 // by item with every bound checked. Damaged code (a reference cut off by the
 // end of the code, or more output than the caller's size) gives -1.
@@ -34,7 +35,8 @@ constexpr unsigned kRingSize = 4096;
 constexpr unsigned kRingMask = kRingSize - 1;
 constexpr unsigned kRingStart = kRingSize - 18; // 4078
 constexpr size_t kGroupCode = 17;               // flag byte + 8 two-byte references
-constexpr size_t kGroupRoom = 8 * 18 + 16;      // largest group + copy slack
+constexpr size_t kFastInput = kGroupCode + 15;  // a group + the 8-byte literal copy slack
+constexpr size_t kGroupRoom = 8 * 18 + 24;      // largest group + copy slack
 
 enum lzss_status { LZSS_DONE, LZSS_NEED_INPUT, LZSS_NEED_ROOM, LZSS_ERROR };
 
@@ -56,70 +58,78 @@ inline void copy_slow(uint8_t* out, size_t pos, unsigned dist, unsigned len) {
     }
 }
 
-// Copy for the fast path: 8-byte chunks when the source lies at least 8
-// bytes back (each chunk then reads only finished bytes). May write up to
-// 6 bytes past pos + len; the caller guarantees the room.
+// Copy for the fast path, writing up to 24 bytes from pos whatever len is
+// (the caller guarantees the room; bytes past pos + len are overwritten
+// before they are read). A source at least 8 bytes back is copied in three
+// 8-byte chunks, each reading only finished bytes. A closer source repeats
+// a short pattern: its first 8 bytes go one by one, the rest in chunks from
+// a whole number of pattern lengths back (at least 8).
 inline void copy_fast(uint8_t* out, size_t pos, unsigned dist, unsigned len) {
+    uint8_t* d = out + pos;
     if (dist >= 8 && dist <= pos) {
-        uint8_t* d = out + pos;
         const uint8_t* s = d - dist;
-        for (unsigned j = 0; j < len; j += 8) std::memcpy(d + j, s + j, 8);
+        std::memcpy(d, s, 8);
+        std::memcpy(d + 8, s + 8, 8);
+        std::memcpy(d + 16, s + 16, 8);
     } else if (dist == 1 && pos >= 1) {
-        std::memset(out + pos, out[pos - 1], len);
+        std::memset(d, d[-1], 24);
+    } else if (dist <= pos) {
+        static constexpr uint8_t step[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        const uint8_t* s = d - dist;
+        for (unsigned j = 0; j < 8; j++) d[j] = s[j];
+        std::memcpy(d + 8, d + 8 - step[dist], 8);
+        std::memcpy(d + 16, d + 16 - step[dist], 8);
     } else {
         copy_slow(out, pos, dist, len);
     }
 }
 
-inline unsigned ref_distance(const lzss_sink& s, size_t pos, unsigned b0, unsigned b1) {
+inline unsigned ref_distance(unsigned wbase, size_t pos, unsigned b0, unsigned b1) {
     unsigned p = b0 | ((b1 & 0xF0u) << 4);
-    unsigned d = unsigned(s.wbase + pos - p) & kRingMask;
+    unsigned d = unsigned(wbase + pos - p) & kRingMask;
     return d ? d : kRingSize;
 }
 
 // Decodes whole groups from in[*ip .. in_len). With `final` the code ends at
 // in_len; otherwise more code follows and the decoder stops (NEED_INPUT)
-// once fewer than 17 bytes are left, so a group is never split.
+// once fewer than 32 bytes are left, so a group is never split.
 lzss_status lzss_run(const uint8_t* in, size_t in_len, size_t* ip_io, bool final, lzss_sink* s) {
     size_t ip = *ip_io;
     uint8_t* out = s->out;
     size_t pos = s->pos;
     const size_t cap = s->cap;
+    const unsigned wbase = s->wbase; // a local: output writes may alias the sink
     lzss_status st = LZSS_DONE;
 
     for (;;) {
         size_t avail = in_len - ip;
-        if (avail >= kGroupCode && cap - pos >= kGroupRoom) {
+        if (avail >= kFastInput && cap - pos >= kGroupRoom) {
+            // A whole group with no per-item checks. Runs of literals (set
+            // flag bits) are copied eight bytes at a time and the run length
+            // taken from the flag bits, so the common case has one branch
+            // per run instead of one per byte.
             unsigned flags = in[ip++];
-            if (flags == 0xFF) { // eight literals
+            unsigned left = 8;
+            for (;;) {
+                unsigned lits = unsigned(__builtin_ctz(~flags)); // <= left: high bits are 0
                 std::memcpy(out + pos, in + ip, 8);
-                pos += 8;
-                ip += 8;
-                continue;
+                pos += lits;
+                ip += lits;
+                left -= lits;
+                if (!left) break;
+                flags >>= lits;
+                unsigned b0 = in[ip], b1 = in[ip + 1];
+                ip += 2;
+                unsigned len = (b1 & 15u) + 3;
+                copy_fast(out, pos, ref_distance(wbase, pos, b0, b1), len);
+                pos += len;
+                flags >>= 1;
+                if (!--left) break;
             }
-#define QV_LZSS_ITEM(bit)                                                                          \
-    if (flags & (1u << bit)) {                                                                     \
-        out[pos++] = in[ip++];                                                                     \
-    } else {                                                                                       \
-        unsigned b0 = in[ip], b1 = in[ip + 1];                                                     \
-        ip += 2;                                                                                   \
-        unsigned len = (b1 & 15u) + 3;                                                             \
-        copy_fast(out, pos, ref_distance(*s, pos, b0, b1), len);                                   \
-        pos += len;                                                                                \
-    }
-            QV_LZSS_ITEM(0)
-            QV_LZSS_ITEM(1)
-            QV_LZSS_ITEM(2)
-            QV_LZSS_ITEM(3)
-            QV_LZSS_ITEM(4)
-            QV_LZSS_ITEM(5)
-            QV_LZSS_ITEM(6)
-            QV_LZSS_ITEM(7)
-#undef QV_LZSS_ITEM
             continue;
         }
         if (avail == 0 && final) break;
-        if (avail < kGroupCode && !final) {
+        if (avail < kFastInput && !final) {
             st = LZSS_NEED_INPUT;
             break;
         }
@@ -140,7 +150,7 @@ lzss_status lzss_run(const uint8_t* in, size_t in_len, size_t* ip_io, bool final
                 ip += 2;
                 unsigned len = (b1 & 15u) + 3;
                 if (cap - pos < len) goto damaged;
-                copy_slow(out, pos, ref_distance(*s, pos, b0, b1), len);
+                copy_slow(out, pos, ref_distance(wbase, pos, b0, b1), len);
                 pos += len;
             }
         }
@@ -173,7 +183,7 @@ template <typename Flush> long lzss_stream(FILE* in, long code_len, lzss_sink* s
     long flushed = 0;
     for (;;) {
         size_t buffered = decode_buffer_end - decode_buffer_position;
-        if (decode_bytes_left > 0 && buffered < kGroupCode) {
+        if (decode_bytes_left > 0 && buffered < kFastInput) {
             std::memmove(decode_buffer, decode_buffer + decode_buffer_position, buffered);
             size_t want = sizeof decode_buffer - buffered;
             if (long(want) > decode_bytes_left) want = size_t(decode_bytes_left);

@@ -2,8 +2,10 @@
 //
 // Index
 //   window ........... the piece behind 4078 spaces, as the decoder sees it
-//   match finder ..... hash chains over 3-byte prefixes, bounded by distance
-//   lazy parse ....... take a match unless the next position has a longer one
+//   match finder ..... hash chains over 3-byte prefixes, bounded by distance,
+//                      and chains over whole 18-byte strings for the longest
+//   lazy parse ....... take a match unless the next position has one at
+//                      least two bytes longer
 //   optimal parse .... longest match at every position, then a backward pass
 //                      choosing literals (9 bits) or references (17 bits)
 //
@@ -13,6 +15,7 @@
 #include "tools/qvdat/lzss_encode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -22,6 +25,33 @@ constexpr size_t kPrefill = 4078;
 constexpr unsigned kMinMatch = 3;
 constexpr unsigned kMaxMatch = 18;
 constexpr unsigned kHashBits = 13;
+// Candidates examined per position: the lazy parse, and the optimal parse
+// (which then sees every match the window holds, within reason).
+constexpr unsigned kLazyChain = 256;
+constexpr unsigned kBestChain = 4096;
+// Matches this long are taken without looking at the next position.
+constexpr unsigned kMaxLazy = 16;
+
+// Length of the common prefix of a and b, at most limit; b + limit must be
+// inside the buffer (a lies before b). Compares 8 bytes at a time.
+inline unsigned match_len(const uint8_t* a, const uint8_t* b, unsigned limit) {
+    unsigned len = 0;
+    while (len + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + len, 8);
+        std::memcpy(&y, b + len, 8);
+        if (x != y) {
+            uint64_t d = x ^ y;
+            return len + unsigned(std::endian::native == std::endian::little
+                                      ? std::countr_zero(d)
+                                      : std::countl_zero(d)) /
+                             8;
+        }
+        len += 8;
+    }
+    while (len < limit && a[len] == b[len]) len++;
+    return len;
+}
 
 struct Match {
     unsigned len = 0;
@@ -31,7 +61,12 @@ struct Match {
 struct Finder {
     std::vector<uint8_t> buf; // kPrefill spaces + the piece
     std::vector<int32_t> head, prev;
-    size_t end = 0; // buf.size()
+    // Second chains keyed on all 18 bytes (a rolling hash): a match of the
+    // greatest length is found in a step or two, without walking the
+    // 3-byte chain through every shorter candidate (runs, repeated rows).
+    std::vector<int32_t> head18, prev18;
+    std::vector<uint32_t> roll; // hash of buf[i .. i+18)
+    size_t end = 0;             // buf.size()
     unsigned max_chain = 0;
 
     void init(const uint8_t* src, size_t n, unsigned chain) {
@@ -40,6 +75,21 @@ struct Finder {
         end = buf.size();
         head.assign(size_t(1) << kHashBits, -1);
         prev.assign(end, -1);
+        head18.assign(size_t(1) << kHashBits, -1);
+        prev18.assign(end, -1);
+        roll.assign(end, 0);
+        if (end >= kMaxMatch) {
+            constexpr uint32_t B = 0x01000193u;
+            uint32_t top = 1; // B^17
+            for (unsigned k = 1; k < kMaxMatch; k++) top *= B;
+            uint32_t h = 0;
+            for (unsigned k = 0; k < kMaxMatch; k++) h = h * B + buf[k];
+            for (size_t i = 0;; i++) {
+                roll[i] = h;
+                if (i + kMaxMatch >= end) break;
+                h = (h - buf[i] * top) * B + buf[i + kMaxMatch];
+            }
+        }
         max_chain = chain;
         // The last spaces of the pre-fill are history too. Earlier spaces add
         // nothing these do not (they hold the same bytes and are farther).
@@ -49,11 +99,17 @@ struct Finder {
         uint32_t v = uint32_t(buf[i]) << 16 | uint32_t(buf[i + 1]) << 8 | buf[i + 2];
         return (v * 2654435761u) >> (32 - kHashBits);
     }
+    unsigned hash18(size_t i) const { return (roll[i] * 2654435761u) >> (32 - kHashBits); }
     void insert(size_t i) {
         if (i + kMinMatch > end) return;
         unsigned h = hash(i);
         prev[i] = head[h];
         head[h] = int32_t(i);
+        if (i + kMaxMatch <= end) {
+            unsigned h18 = hash18(i);
+            prev18[i] = head18[h18];
+            head18[h18] = int32_t(i);
+        }
     }
     // Longest match for position i among earlier positions in the ring.
     Match find(size_t i) const {
@@ -62,13 +118,19 @@ struct Finder {
         unsigned limit = unsigned(std::min<size_t>(kMaxMatch, end - i));
         size_t lo = i >= kRing ? i - kRing : 0;
         const uint8_t* cur = buf.data() + i;
+        if (limit == kMaxMatch) {
+            unsigned steps = 4;
+            for (int32_t c = head18[hash18(i)]; c >= 0 && size_t(c) >= lo && steps--;
+                 c = prev18[size_t(c)]) {
+                if (std::memcmp(buf.data() + c, cur, kMaxMatch) == 0) return {kMaxMatch, size_t(c)};
+            }
+        }
         unsigned chain = max_chain;
         for (int32_t c = head[hash(i)]; c >= 0 && size_t(c) >= lo && chain--; c = prev[size_t(c)]) {
             const uint8_t* cand = buf.data() + c;
             if (cand[best.len < limit ? best.len : 0] != cur[best.len < limit ? best.len : 0])
                 continue;
-            unsigned len = 0;
-            while (len < limit && cand[len] == cur[len]) len++;
+            unsigned len = match_len(cand, cur, limit);
             if (len > best.len) {
                 best.len = len;
                 best.pos = size_t(c);
@@ -117,9 +179,12 @@ void encode_lazy(Finder& f, Emitter& e) {
             e.literal(f.buf[i++]);
             continue;
         }
-        if (m.len < kMaxMatch && i + 1 < f.end) {
+        // Put the match off for a literal when the next position has one
+        // at least two bytes longer (one longer rarely pays: 9 bits for the
+        // literal against one byte more).
+        if (m.len < kMaxLazy && i + 1 < f.end) {
             next = f.find(i + 1);
-            if (next.len > m.len) {
+            if (next.len > m.len + 1) {
                 e.literal(f.buf[i++]);
                 have_next = true;
                 continue;
@@ -170,7 +235,7 @@ void encode_optimal(Finder& f, Emitter& e) {
 void lzss_encode(const uint8_t* src, size_t n, lzss_level level, std::vector<uint8_t>& out) {
     if (n == 0) return;
     Finder f;
-    f.init(src, n, level == LZSS_BEST ? 4096 : 32);
+    f.init(src, n, level == LZSS_BEST ? kBestChain : kLazyChain);
     Emitter e{out};
     if (level == LZSS_BEST)
         encode_optimal(f, e);

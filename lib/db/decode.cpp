@@ -27,6 +27,7 @@
 // end of the code, or more output than the caller's size) gives -1.
 #include "lib/db/decode.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -62,8 +63,7 @@ inline void copy_slow(uint8_t* out, size_t pos, unsigned dist, unsigned len) {
 // (the caller guarantees the room; bytes past pos + len are overwritten
 // before they are read). A source at least 8 bytes back is copied in three
 // 8-byte chunks, each reading only finished bytes. A closer source repeats
-// a short pattern: its first 8 bytes go one by one, the rest in chunks from
-// a whole number of pattern lengths back (at least 8).
+// a short pattern, copied byte by byte from the pattern itself.
 inline void copy_fast(uint8_t* out, size_t pos, unsigned dist, unsigned len) {
     uint8_t* d = out + pos;
     if (dist >= 8 && dist <= pos) {
@@ -73,12 +73,34 @@ inline void copy_fast(uint8_t* out, size_t pos, unsigned dist, unsigned len) {
         std::memcpy(d + 16, s + 16, 8);
     } else if (dist == 1 && pos >= 1) {
         std::memset(d, d[-1], 24);
+    } else if ((dist == 2 || dist == 4) && dist <= pos) {
+        // A 2- or 4-byte pattern spread over a word in a register.
+        uint64_t v;
+        if (dist == 2) {
+            uint16_t p;
+            std::memcpy(&p, d - 2, 2);
+            v = p * 0x0001000100010001ull;
+        } else {
+            uint32_t p;
+            std::memcpy(&p, d - 4, 4);
+            v = p * 0x0000000100000001ull;
+        }
+        std::memcpy(d, &v, 8);
+        std::memcpy(d + 8, &v, 8);
+        std::memcpy(d + 16, &v, 8);
     } else if (dist <= pos) {
-        static constexpr uint8_t step[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        // A pattern of 3, 5, 6 or 7 bytes: every byte is read from the pattern
+        // itself (before pos), never from bytes this copy just wrote, which
+        // would stall the processor's store forwarding.
+        static constexpr auto kMod = [] {
+            std::array<std::array<uint8_t, 18>, 8> t{};
+            for (unsigned dd = 1; dd < 8; dd++)
+                for (unsigned j = 0; j < 18; j++) t[dd][j] = uint8_t(j % dd);
+            return t;
+        }();
         const uint8_t* s = d - dist;
-        for (unsigned j = 0; j < 8; j++) d[j] = s[j];
-        std::memcpy(d + 8, d + 8 - step[dist], 8);
-        std::memcpy(d + 16, d + 16 - step[dist], 8);
+        const uint8_t* m = kMod[dist].data();
+        for (unsigned j = 0; j < len; j++) d[j] = s[m[j]];
     } else {
         copy_slow(out, pos, dist, len);
     }

@@ -233,7 +233,7 @@ void encode_optimal(Finder& f, Emitter& e) {
 } // namespace
 
 void lzss_encode(const uint8_t* src, size_t n, lzss_level level, std::vector<uint8_t>& out) {
-    if (n == 0) return;
+    if (n == 0 || n > SIZE_MAX / 2) return;
     Finder f;
     f.init(src, n, level == LZSS_BEST ? kBestChain : kLazyChain);
     Emitter e{out};

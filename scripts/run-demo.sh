@@ -6,7 +6,7 @@
 # The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd; install.dat
 # packed with BUILD_DIR's qvdat from demo/install and, when it is built, the
 # uninstaller qvuninst as QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
-# and the installer itself as SETUP (which the launcher's "setup.exe" finds).
+# and the installer itself as INSTALL (which the launcher starts as INSTALL.EXE).
 # The launcher then runs with the CD folder as its current directory, inside
 # the emulated machine QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is set).
 # With the argument "setup" the installer runs instead of the launcher.
@@ -59,7 +59,7 @@ else
 fi
 "$qvdat" create "$cd_dir/install.dat" "$stage"
 "$qvdat" create "$cd_dir/AUTORUN.DAT" "$src/demo/autorun"
-cp "$setup" "$cd_dir/SETUP"
+cp "$setup" "$cd_dir/INSTALL"
 
 export QV_ROOT=${QV_ROOT:-$build/demo-machine}
 mkdir -p "$QV_ROOT"

@@ -132,6 +132,11 @@ inline std::string read_file(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+inline std::string& machine_root() {
+    static std::string r;
+    return r;
+}
+
 // A fresh folder that is the current directory (and holds the machine root)
 // for the life of the object.
 struct Scratch {
@@ -141,10 +146,16 @@ struct Scratch {
         char tmpl[] = "/tmp/qvdbXXXXXX";
         dir = mkdtemp(tmpl);
         // One machine root per process (lib/host reads it once), beside the
-        // scratch folders.
-        static std::string root = [] {
+        // scratch folders, removed when the process ends.
+        static const std::string root = [] {
             char t[] = "/tmp/qvdbrootXXXXXX";
-            return std::string(mkdtemp(t));
+            std::string r = mkdtemp(t);
+            machine_root() = r; // constructed before the handler is registered
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(machine_root(), ec);
+            });
+            return r;
         }();
         setenv("QV_ROOT", root.c_str(), 1);
         std::filesystem::current_path(dir);

@@ -3,13 +3,13 @@
 // stream in binary and text mode (blocks of reads, bytes, lines, seeks,
 // steps back, typed values), plus file and directory listings.
 #include "lib/db/db.h"
+#include "fuzz/machine.h"
 #include "lib/host/host.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,18 +17,7 @@
 namespace {
 
 bool ready() {
-    static int state = 0;
-    if (state == 0) {
-        if (!std::getenv("QV_ROOT")) {
-            static std::string root = (std::filesystem::temp_directory_path() /
-                                       ("qv_fuzz_archive_" + std::to_string(getpid())))
-                                          .string();
-            setenv("QV_ROOT", root.c_str(), 1);
-            std::atexit([] { std::filesystem::remove_all(root); });
-        }
-        state = host_init() == 0 ? 1 : -1;
-    }
-    return state == 1;
+    return fuzz_machine_ready("archive");
 }
 
 // Largest decoded size read whole; larger members are still streamed.

@@ -2,31 +2,19 @@
 // emulated machine, then every query run over what was stored, the
 // configuration saved, and the saved text loaded again.
 #include "lib/config/config.h"
+#include "fuzz/machine.h"
 #include "lib/host/host.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 bool ready() {
-    static int state = 0;
-    if (state == 0) {
-        if (!std::getenv("QV_ROOT")) {
-            // A machine of our own, removed when the run ends.
-            static std::string root = (std::filesystem::temp_directory_path() /
-                                       ("qv_fuzz_ini_" + std::to_string(getpid())))
-                                          .string();
-            setenv("QV_ROOT", root.c_str(), 1);
-            std::atexit([] { std::filesystem::remove_all(root); });
-        }
-        state = host_init() == 0 ? 1 : -1;
-    }
-    return state == 1;
+    return fuzz_machine_ready("ini");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/db/db.h"
+#include "fuzz/machine.h"
 #include "lib/host/host.h"
 
 namespace {
@@ -25,16 +25,7 @@ bool ready() {
     static int state = 0;
     if (state == 0) {
         state = -1;
-        if (!std::getenv("QV_ROOT")) {
-            // A machine of our own, removed when the run ends.
-            static std::string root = "/tmp/qv_fuzz_script_" + std::to_string(getpid());
-            setenv("QV_ROOT", root.c_str(), 1);
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(root, ec);
-            });
-        }
-        if (host_init() != HOST_OK) return false;
+        if (!fuzz_machine_ready("script")) return false;
         host_mkdir("C:\\FUZZCD");
         // The CD folder is the patch directory; the current one is left alone.
         if (db_init(nullptr, nullptr, "C:\\FUZZCD") < 0 || !initSettings()) return false;

@@ -362,6 +362,13 @@ int load(RegFile& f, bool* missing = nullptr) {
     return parse_file(data.data(), data.size(), p.c_str(), f);
 }
 
+// Takes the registry lock (LOCK_SH to read, LOCK_EX to change) and reads the
+// file under it.
+int lock_and_load(RegLock& lock, int how, RegFile& f) {
+    int rc = lock.take(how);
+    return rc != HOST_OK ? rc : load(f);
+}
+
 bool write_all(int fd, const std::string& s) {
     for (size_t done = 0; done < s.size();) {
         ssize_t w = write(fd, s.data() + done, s.size() - done);
@@ -500,9 +507,8 @@ int host_reg_open(int root, const char* path, HostRegKey** out) {
     int rc = full_path(root, path, full);
     if (rc != HOST_OK) return rc;
     RegLock lock;
-    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_SH, f)) != HOST_OK) return rc;
     if (!key_exists(f, full)) return fail(HOST_ENOENT, "no registry key " + full);
     *out = new HostRegKey{full};
     return HOST_OK;
@@ -516,9 +522,8 @@ int host_reg_create(int root, const char* path, HostRegKey** out, int* created) 
     int rc = full_path(root, path, full);
     if (rc != HOST_OK) return rc;
     RegLock lock;
-    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_EX, f)) != HOST_OK) return rc;
     bool made = false;
     create_levels(f, full, made);
     if (made && (rc = save(f)) != HOST_OK) return rc;
@@ -539,9 +544,8 @@ int host_reg_delete_key(int root, const char* path) {
     if (rc != HOST_OK) return rc;
     if (full.find('\\') == std::string::npos) return fail(HOST_EINVAL, "a root cannot be deleted");
     RegLock lock;
-    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_EX, f)) != HOST_OK) return rc;
     if (!key_exists(f, full)) return fail(HOST_ENOENT, "no registry key " + full);
     for (const RegKeyRec& k : f.keys)
         if (is_below(full, k.path)) return fail(HOST_ENOTEMPTY, full + " has subkeys");
@@ -566,9 +570,8 @@ int host_reg_set_string(HostRegKey* key, const char* name, const char* value) {
         return fail(HOST_EINVAL, "values cannot be set on a root");
     RegLock lock;
     int rc;
-    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_EX, f)) != HOST_OK) return rc;
     int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     RegKeyRec& rec = f.keys[(size_t)k];
@@ -596,9 +599,8 @@ int host_reg_query_string(HostRegKey* key, const char* name, char* out, size_t o
     std::string n = name ? name : "";
     RegLock lock;
     int rc;
-    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_SH, f)) != HOST_OK) return rc;
     int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     int at = find_value(f.keys[(size_t)k], n);
@@ -626,9 +628,8 @@ int host_reg_delete_value(HostRegKey* key, const char* name) {
     std::string n = name ? name : "";
     RegLock lock;
     int rc;
-    if ((rc = lock.take(LOCK_EX)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_EX, f)) != HOST_OK) return rc;
     int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     RegKeyRec& rec = f.keys[(size_t)k];
@@ -654,9 +655,8 @@ int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size) {
     if (!key || index < 0) return fail(HOST_EINVAL, "no key or a negative index");
     RegLock lock;
     int rc;
-    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_SH, f)) != HOST_OK) return rc;
     if (!key_exists(f, key->path)) return fail(HOST_ENOENT, "no registry key " + key->path);
     std::vector<std::string> seen;
     for (const RegKeyRec& k : f.keys) {
@@ -678,9 +678,8 @@ int host_reg_enum_value(HostRegKey* key, int index, char* name, size_t size) {
     if (!key || index < 0) return fail(HOST_EINVAL, "no key or a negative index");
     RegLock lock;
     int rc;
-    if ((rc = lock.take(LOCK_SH)) != HOST_OK) return rc;
     RegFile f;
-    if ((rc = load(f)) != HOST_OK) return rc;
+    if ((rc = lock_and_load(lock, LOCK_SH, f)) != HOST_OK) return rc;
     int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     std::vector<std::string> seen;

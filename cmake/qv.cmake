@@ -1,6 +1,11 @@
 # Shared build settings and helpers for every target of the kit.
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 at -O2 reports overlapping copies inside std::string assignments that
+# cannot happen (a known false positive of its -Wrestrict in libstdc++).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(QV_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -81,7 +81,8 @@ void setFullName(InstallType& t) {
         return;
     }
     if (format) instDebugPrintf("FullName of '%s' is not a usable format\n", t.name);
-    std::snprintf(t.fullName, sizeof t.fullName, "%s (%.1f MB)", t.name, mb);
+    // The key is cut so that the size always shows.
+    std::snprintf(t.fullName, sizeof t.fullName, "%.60s (%.1f MB)", t.name, mb);
 }
 
 // Parses a decimal width or precision; false when it is above 255.

@@ -4,8 +4,9 @@
 #   scripts/run-demo.sh BUILD_DIR [setup]
 #
 # The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd; install.dat
-# packed with BUILD_DIR's qvdat from demo/install and, when it is built, the
-# uninstaller qvuninst as QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
+# packed with BUILD_DIR's qvdat from demo/install with the colour table
+# COLOR.PAL (made by qvpal) and, when it is built, the uninstaller qvuninst as
+# QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
 # and the installer itself as INSTALL (which the launcher starts as INSTALL.EXE).
 # The launcher then runs with the CD folder as its current directory, inside
 # the emulated machine QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is set).
@@ -52,6 +53,12 @@ cp -a "$src/demo/cd/." "$cd_dir/"
 # The archive: the script and file lists, and the uninstaller the installer
 # writes into the Windows directory (when it has been built).
 cp -a "$src/demo/install/." "$stage/"
+# The colour table the window system loads, made by qvpal from demo/palette.
+if [ -f "$build/demo/color.pal" ]; then
+    cp "$build/demo/color.pal" "$stage/COLOR.PAL"
+else
+    echo "run-demo: $build/demo/color.pal is not built; the CD has no colour table" >&2
+fi
 if uninst=$(find_program qvuninst tools/qvuninst tools bin .); then
     cp "$uninst" "$stage/QVUNINST.EXE"
 else

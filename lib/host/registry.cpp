@@ -649,6 +649,16 @@ static int give_name(const std::string& n, char* out, size_t size) {
     return HOST_OK;
 }
 
+// Walks names in the order met, counting those that differ without regard to
+// case: true when n is the index-th distinct one.
+static bool nth_distinct(std::vector<std::string>& seen, const std::string& n, int index) {
+    for (const std::string& x : seen)
+        if (ieq(x, n)) return false;
+    if ((int)seen.size() == index) return true;
+    seen.push_back(n);
+    return false;
+}
+
 int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size) {
     if (name && size) name[0] = 0;
     if (!ready()) return HOST_EFAIL;
@@ -663,11 +673,7 @@ int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size) {
         if (!is_below(key->path, k.path)) continue;
         size_t b = key->path.size() + 1;
         std::string child = k.path.substr(b, k.path.find('\\', b) - b);
-        bool dup = false;
-        for (const std::string& x : seen) dup = dup || ieq(x, child);
-        if (dup) continue;
-        if ((int)seen.size() == index) return give_name(child, name, size);
-        seen.push_back(child);
+        if (nth_distinct(seen, child, index)) return give_name(child, name, size);
     }
     return fail(HOST_ENOENT, "no more subkeys");
 }
@@ -685,11 +691,7 @@ int host_reg_enum_value(HostRegKey* key, int index, char* name, size_t size) {
     std::vector<std::string> seen;
     for (const RegEntry& e : f.keys[(size_t)k].entries) {
         if (!e.is_value) continue;
-        bool dup = false;
-        for (const std::string& x : seen) dup = dup || ieq(x, e.name);
-        if (dup) continue;
-        if ((int)seen.size() == index) return give_name(e.name, name, size);
-        seen.push_back(e.name);
+        if (nth_distinct(seen, e.name, index)) return give_name(e.name, name, size);
     }
     return fail(HOST_ENOENT, "no more values");
 }

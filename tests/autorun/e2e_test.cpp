@@ -26,15 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The build and source folders: from the environment when the test runner
-// sets them, otherwise as this test was configured.
+// The build and source folders (every test program has them in its
+// environment).
 const char* build_dir() {
-    const char* e = std::getenv("QV_BUILD_DIR");
-    return e && *e ? e : AUTORUN_TEST_BUILD_DIR;
+    return std::getenv("QV_BUILD_DIR");
 }
-[[maybe_unused]] const char* source_dir() {
-    const char* e = std::getenv("QV_SOURCE_DIR");
-    return e && *e ? e : AUTORUN_TEST_SOURCE_DIR;
+const char* source_dir() {
+    return std::getenv("QV_SOURCE_DIR");
 }
 
 std::string slurp(const fs::path& p) {

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "lib/db/db.h"
+#include "lib/pyx/debug.h"
 
 namespace {
 
@@ -30,8 +31,14 @@ void defaultMessage(const char* text) {
     std::fprintf(stderr, "%s\n", text);
 }
 
+// The installer's debug lines go to the window system's debug channel, which
+// drops them unless "DEBUGACTIVE" or the program chose an output.
+void defaultDebug(const char* text) {
+    debug_printf("%s", text);
+}
+
 instMessageFunc messageFunc = defaultMessage;
-instDebugFunc debugFunc = nullptr;
+instDebugFunc debugFunc = defaultDebug;
 
 constexpr const char* kOsMacro = "%os%";
 constexpr const char* kOsValue = "WIN";

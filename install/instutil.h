@@ -72,8 +72,9 @@ instMessageFunc instSetMessageFunc(instMessageFunc f);
 int formatFits(const char* format, const char* kinds);
 
 // Debug lines of the installer modules. They are formatted (at most 255
-// characters) and given to the debug function; with none set they are
-// dropped. Returns the formatted length, or 0 when dropped.
+// characters) and given to the debug function, by default the window
+// system's debug_printf; with a null function they are dropped. Returns the
+// formatted length, or 0 when dropped.
 typedef void (*instDebugFunc)(const char* text);
 void instSetDebugFunc(instDebugFunc f);
 int instDebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -17,6 +17,7 @@
 #include "install/settings.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
+#include "lib/pyx/debug.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ int main(int, char**) {
         std::fprintf(stderr, "setup: the machine root cannot be prepared\n");
         return 1;
     }
+    // "DEBUGACTIVE" chooses where the debug lines go, as the window system's
+    // start does; by default they are dropped.
+    debug_register_env();
     initDatabase();
     initSettings();
     if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';

@@ -1,5 +1,6 @@
 // Install types, the %os% macro, message boxes and the format check.
 #include "tests/install/fixture.h"
+#include "lib/pyx/debug.h"
 
 #include <cstring>
 
@@ -259,13 +260,21 @@ TEST(InstallFormatFits, Cases) {
     EXPECT_EQ(formatFits("%%", nullptr), 1);
 }
 
-TEST(InstallDebug, DroppedUntilAFunctionIsSet) {
-    static std::string seen;
-    EXPECT_EQ(instDebugPrintf("x %d\n", 1), 0);
+TEST(InstallDebug, GoesToTheDebugChannelOrTheFunctionSet) {
+    static std::string channel, seen;
+    debug_register_func([](const char* t) {
+        channel += t;
+        return 0;
+    });
+    EXPECT_EQ(instDebugPrintf("x %d\n", 1), 4);
+    EXPECT_EQ(channel, "x 1\n");
     instSetDebugFunc([](const char* t) { seen += t; });
     EXPECT_EQ(instDebugPrintf("x %d\n", 2), 4);
     instSetDebugFunc(nullptr);
+    EXPECT_EQ(instDebugPrintf("x %d\n", 3), 0);
+    debug_register_func(nullptr);
     EXPECT_EQ(seen, "x 2\n");
+    EXPECT_EQ(channel, "x 1\n");
 }
 
 } // namespace

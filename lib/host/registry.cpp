@@ -659,14 +659,21 @@ static bool nth_distinct(std::vector<std::string>& seen, const std::string& n, i
     return false;
 }
 
-int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size) {
+// What both listings do first: clear the name, check the arguments and read
+// the file under a shared lock.
+static int start_listing(HostRegKey* key, int index, char* name, size_t size, RegLock& lock,
+                         RegFile& f) {
     if (name && size) name[0] = 0;
     if (!ready()) return HOST_EFAIL;
     if (!key || index < 0) return fail(HOST_EINVAL, "no key or a negative index");
+    return lock_and_load(lock, LOCK_SH, f);
+}
+
+int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size) {
     RegLock lock;
-    int rc;
     RegFile f;
-    if ((rc = lock_and_load(lock, LOCK_SH, f)) != HOST_OK) return rc;
+    int rc = start_listing(key, index, name, size, lock, f);
+    if (rc != HOST_OK) return rc;
     if (!key_exists(f, key->path)) return fail(HOST_ENOENT, "no registry key " + key->path);
     std::vector<std::string> seen;
     for (const RegKeyRec& k : f.keys) {
@@ -679,13 +686,10 @@ int host_reg_enum_key(HostRegKey* key, int index, char* name, size_t size) {
 }
 
 int host_reg_enum_value(HostRegKey* key, int index, char* name, size_t size) {
-    if (name && size) name[0] = 0;
-    if (!ready()) return HOST_EFAIL;
-    if (!key || index < 0) return fail(HOST_EINVAL, "no key or a negative index");
     RegLock lock;
-    int rc;
     RegFile f;
-    if ((rc = lock_and_load(lock, LOCK_SH, f)) != HOST_OK) return rc;
+    int rc = start_listing(key, index, name, size, lock, f);
+    if (rc != HOST_OK) return rc;
     int k = key_record(f, key->path);
     if (k < 0) return fail(HOST_ENOENT, "no registry key " + key->path);
     std::vector<std::string> seen;

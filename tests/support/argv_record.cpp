@@ -1,4 +1,4 @@
-// Test helper started by the process tests. Writes its working directory and
+// Test helper started by the process and end-program tests. Writes its working directory and
 // then each argument, one a line, to the file named by QV_RECORD (written to
 // a temporary name and renamed, so a reader never sees half a record). When
 // QV_WAIT_FOR names a file, first waits (10 s at most) for it to appear and

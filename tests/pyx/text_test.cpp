@@ -5,43 +5,24 @@
 #include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/pyx/memory.h"
+#include "tests/pyx/patch_dir.h"
 #include "tests/pyx/text_font.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
 using texttest::FontFile;
 
 namespace {
 
 struct TextTest : ::testing::Test {
-    fs::path dir, old_cwd;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qv_text_test_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "root");
-        setenv("QV_ROOT", (dir / "root").c_str(), 1);
-        old_cwd = fs::current_path();
-        fs::current_path(dir);
-        ASSERT_NE(db_init(nullptr, nullptr, ""), -1);
-    }
-    void TearDown() override {
-        PYX_text_exit();
-        db_exit();
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
-    }
+    texttest::PatchDir patch;
+    void TearDown() override { PYX_text_exit(); }
     void write(int n, const std::string& bytes) {
-        std::ofstream(dir / ("font" + std::to_string(n) + ".fon"), std::ios::binary) << bytes;
+        patch.write("font" + std::to_string(n) + ".fon", bytes);
     }
 };
 

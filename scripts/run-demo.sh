@@ -5,8 +5,9 @@
 #
 # The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd; install.dat
 # packed with BUILD_DIR's qvdat from demo/install with the colour table
-# COLOR.PAL (made by qvpal) and, when it is built, the uninstaller qvuninst as
-# QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
+# COLOR.PAL (made by qvpal), the fonts FONT*.FON and FONT*.AAF (made by qvfont,
+# see demo/fonts/fonts.cmake) and, when it is built, the uninstaller qvuninst
+# as QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
 # and the installer itself as INSTALL (which the launcher starts as INSTALL.EXE).
 # The launcher then runs with the CD folder as its current directory, inside
 # the emulated machine QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is set).
@@ -58,6 +59,12 @@ if [ -f "$build/demo/color.pal" ]; then
     cp "$build/demo/color.pal" "$stage/COLOR.PAL"
 else
     echo "run-demo: $build/demo/color.pal is not built; the CD has no colour table" >&2
+fi
+# The window system's bitmap fonts and the installer's AAF fonts, made by qvfont.
+if ls "$build/demo/fonts/"FONT*.* >/dev/null 2>&1; then
+    cp "$build/demo/fonts/"FONT*.* "$stage/"
+else
+    echo "run-demo: $build/demo/fonts is not built; the CD has no fonts" >&2
 fi
 if uninst=$(find_program qvuninst tools/qvuninst tools bin .); then
     cp "$uninst" "$stage/QVUNINST.EXE"

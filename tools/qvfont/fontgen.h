@@ -1,0 +1,53 @@
+// fontgen: renders the 256 character codes of the Windows code page (1252)
+// from a scalable font with FreeType, and writes them as a bitmap font file
+// ("font%d.fon") or an anti-aliased AAF font file ("font%d.aaf").
+//
+// Every code gets a cell `height` pixels tall: the font's ascent above the
+// baseline and its descent below it, at the pixel size asked for. A glyph is
+// as wide as its advance (or its ink, where that reaches further right); ink
+// left of the pen or outside the cell is cut off. Codes the font lacks, the
+// control codes and the five codes the code page leaves undefined are
+// blank and 0 pixels wide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct fontgen_glyph {
+    int width = 0;
+    // Pixel coverage, `height` rows of `width` values, row by row: 0 to 255
+    // for anti-aliased rendering, 0 or 255 for monochrome.
+    std::vector<uint8_t> cover;
+};
+
+struct fontgen_font {
+    int height = 0;  // cell height: ascent + descent
+    int ascent = 0;  // baseline row
+    int leading = 0; // the font's line gap at this size (line height - cell height)
+    int space_width = 0;
+    fontgen_glyph glyphs[256];
+};
+
+struct fontgen_options {
+    int pixel_size = 12;
+    bool mono = true;   // monochrome rendering (bitmap fonts); anti-aliased otherwise
+    int face_index = 0; // face of a collection
+};
+
+// The Unicode character of a code page 1252 code, or 0 for none.
+uint32_t fontgen_cp1252(int code);
+
+// Renders every code. False with a message (naming the file) in *err.
+bool fontgen_render(const char* path, const fontgen_options& opt, fontgen_font* out,
+                    std::string* err);
+
+// The bitmap font file: 256 glyphs, a set bit where coverage reaches half.
+std::string fontgen_encode_fon(const fontgen_font& f, int spacing);
+
+// The AAF file: coverage quantised to the blend levels 0 (nothing) to 7
+// (the full colour). A glyph keeps the rows from its first inked row down to
+// the bottom of the cell, since AAF glyphs stand on the cell's bottom line;
+// blank glyphs keep none. Fails (empty result) when a value does not fit the
+// format's 16-bit fields.
+std::string fontgen_encode_aaf(const fontgen_font& f, int spacing, int leading);

@@ -1,4 +1,4 @@
-// Drawing a 60-character line into a 640x480 buffer, with the demo CD's
+// Drawing a 60-character line into an 800x480 buffer, with the demo CD's
 // fonts (made by qvfont from DejaVu at build time): the bitmap fonts of the
 // text module and the AAF fonts blended through the colour blend tables. The
 // "ns_per_glyph" counter is the time of one line over its 60 characters
@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int W = 640, H = 480;
-const char kLine[] = "The quick brown fox jumps over the lazy dog, 0123456789 times";
+constexpr int W = 800, H = 480; // wide enough for the widest demo line
+const char kLine[] = "The quick brown fox jumps over the lazy dog; 12345678 times!";
 static_assert(sizeof kLine - 1 == 60);
 
 struct Setup {

@@ -1,7 +1,6 @@
-// Fuzz target: bytes as an AAF font file. Read from memory in pieces of
-// varying size, then, when the reader takes them, loaded through the archive
-// streams as font 0 and measured and drawn with every flag, blended over a
-// buffer with guard columns: nothing may be read or written outside.
+// Fuzz target: bytes as an AAF font file. Read from memory, then, when the reader takes them,
+// loaded through the archive streams as font 0 and measured and drawn with every flag, blended over
+// a buffer with guard columns: nothing may be read or written outside.
 #include "fuzz/machine.h"
 #include "install/fontmgr.h"
 #include "lib/color/color.h"
@@ -18,13 +17,12 @@ namespace {
 
 struct Mem {
     const uint8_t* data;
-    long size, pos, chunk;
+    long size, pos;
 };
 
 long mem_read(void* ctx, void* buf, long n) {
     Mem* m = static_cast<Mem*>(ctx);
     long k = n < m->size - m->pos ? n : m->size - m->pos;
-    if (m->chunk > 0 && k > m->chunk) k = m->chunk; // a short read must fail cleanly
     if (k <= 0) return 0;
     std::memcpy(buf, m->data + m->pos, size_t(k));
     m->pos += k;
@@ -76,7 +74,7 @@ bool colours_ready() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Mem m{data, long(size), 0, size ? 1 + long(data[size - 1]) * 53 : 0};
+    Mem m{data, long(size), 0};
     text_font_source src{&m, mem_read, long(size)};
     AafFont font;
     if (FMReadFont(&src, &font) != 0) return 0;

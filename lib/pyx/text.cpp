@@ -40,10 +40,12 @@
 #include "lib/db/db.h"
 #include "lib/pyx/memory.h"
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 // --- state -----------------------------------------------------------------
 
@@ -322,18 +324,23 @@ int PYX_text_size(const char* text) {
 namespace {
 
 // Draws columns [from, to) of glyph g with its left edge at dst + shift.
+// Only the set bits are visited: each byte's leftmost set bit is found,
+// drawn and cleared in turn.
 void draw_glyph(unsigned char* dst, int shift, int pitch, const text_font_info* f,
                 const text_glyph_info& g, int from, int to, unsigned char color) {
     int row_bytes = (g.width + 7) / 8;
+    int first = from >> 3, end = (to + 7) >> 3;
     const unsigned char* bits = f->data + g.offset;
+    dst += shift;
     for (int y = 0; y < f->height; y++, bits += row_bytes, dst += pitch) {
-        for (int bx = from >> 3; bx < row_bytes; bx++) {
+        for (int bx = first; bx < end; bx++) {
             unsigned b = bits[bx];
-            if (!b) continue;
-            int x0 = bx * 8;
-            for (int k = 0; k < 8; k++) {
-                int x = x0 + k;
-                if ((b & (0x80u >> k)) && x >= from && x < to) dst[shift + x] = color;
+            while (b) {
+                int k = std::countl_zero(b) - (std::numeric_limits<unsigned>::digits - 8);
+                int x = bx * 8 + k;
+                if (x >= to) break;
+                if (x >= from) dst[x] = color;
+                b &= ~(0x80u >> k);
             }
         }
     }

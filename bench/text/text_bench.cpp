@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -30,6 +31,11 @@ struct Setup {
             std::filesystem::temp_directory_path() / ("qv_text_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(root);
         setenv("QV_ROOT", root.c_str(), 1);
+        static std::string made = root.string();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         std::filesystem::current_path(QV_DEMO_FONTS);
         if (db_init(nullptr, nullptr, "") < 0) return;
         std::vector<unsigned char> pal(768);

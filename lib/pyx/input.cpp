@@ -19,8 +19,8 @@
 //   (and the headless clock moves on while it waits).
 // - A screen dump that cannot be written in full is removed, so a failed
 //   dump leaves no file.
-// - Until the window manager lands the default pause box is no box (-1);
-//   the pause itself runs and ends on Esc.
+// - The default pause box shows "Paused" in a framed window; Esc ends the
+//   pause (the box's "Done" button, code 27, needs the button module).
 // - The system keyboard hook of the original host has nothing to do here:
 //   the display backend sees keys only while it has the focus, and the
 //   system's own combinations (switching programs) stay the desktop's.
@@ -28,9 +28,12 @@
 #include "lib/pyx/grbuf.h"
 #include "lib/pyx/kb.h"
 #include "lib/pyx/memory.h"
+#include "lib/pyx/pyx.h"
+#include "lib/pyx/text.h"
 #include "lib/pyx/svga.h"
 #include "lib/pyx/winmain.h"
 
+#include "lib/color/color.h"
 #include "lib/host/video.h"
 
 #include <cstdio>
@@ -284,7 +287,17 @@ void register_pause(int key, pause_win_func_t f) {
 }
 
 int default_pause_window(void) {
-    return -1;
+    if (!PYX_win_init_flag) return -1;
+    int tw = text_width("Paused"), th = text_height();
+    int w = tw + 32, h = 3 * th + 16;
+    int sw = scr_size.lrx - scr_size.ulx + 1, sh = scr_size.lry - scr_size.uly + 1;
+    int id = win_add((sw - w) / 2, (sh - h) / 2, w, h, COLOR_WINDOW_DEFAULT,
+                     WINDOW_MOVE_ON_TOP | WINDOW_MODAL);
+    if (id == -1) return -1;
+    win_border(id);
+    win_print(id, "Paused", 0, 16, 8, colorTable[0x7C00]);
+    win_draw(id);
+    return id;
 }
 
 void register_screendump(int key, screendump_func_t f) {

@@ -17,9 +17,11 @@
 //   copies with a pitch of 0 (every row is that row). It needs no temporary
 //   block, so once the rectangle free list is warm a refresh allocates
 //   nothing at all.
-// - win_init connects the colour library to the display before it loads
-//   "color.pal", so the file's palette reaches the screen; win_exit
-//   disconnects it.
+// - win_init connects the colour library to the display right after it
+//   loads "color.pal" and then sends the palette the tables describe (also
+//   on a second start, when the colour library keeps its tables); until
+//   then nothing the colour library does at start touches the screen's
+//   palette. win_exit disconnects it.
 // - When "color.pal" cannot be loaded, the colour tables are built from the
 //   palette in force on the display (the grey ramp a mode starts with, or
 //   what an earlier mode carried over), widened from 6 to 8 bits, and that
@@ -233,13 +235,12 @@ int win_init(win_video_func vset, win_video_reset_func, int flags) {
 
     colorInitIO(colorOpen, colorRead, colorClose);
     colorRegisterAlloc(mem_malloc, mem_realloc, mem_free);
+    int loaded = initColors();
     colorRegisterDisplay(PYX95_SetPalette, PYX95_SetPaletteEntries, PYX95_SetPaletteEntry);
-    if (initColors()) {
-        // A second start finds the tables made; the new screen needs the palette.
+    if (loaded)
         setSystemPalette(getSystemPalette());
-    } else if (colors_from_display() != 0) {
+    else if (colors_from_display() != 0)
         return fail_memory();
-    }
     PYX_debug_init();
 
     set_hooks(true);

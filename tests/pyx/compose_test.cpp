@@ -26,7 +26,6 @@ void PrintTo(const Scenario& s, std::ostream* os) {
     *os << s.name;
 }
 
-
 // A screen blit that counts every copy onto the shown cursor: the cursor
 // must never be overdrawn (only its own blit may touch it).
 int g_cursor_overdrawn = 0;

@@ -672,13 +672,12 @@ void PYX_win_refresh(win_window* w, const rect* r, unsigned char* dst) {
         refresh_transparent(w, r);
         return;
     }
+    rect part;
+    if (rect_inside_bound(&w->rect, r, &part) == -1 || rect_empty(part)) return;
     rect_node* list = rect_malloc();
     if (!list) return;
+    list->r = part;
     list->next = nullptr;
-    if (rect_inside_bound(&w->rect, r, &list->r) == -1 || rect_empty(list->r)) {
-        rect_free(list);
-        return;
-    }
     win_clip(w, &list, dst);
 
     const bool background = w->id == 0;
@@ -724,7 +723,24 @@ void refresh_all(const rect* r, unsigned char* dst) {
     if (!r) return;
     int was = doing_refresh_all;
     doing_refresh_all = 1;
-    for (int i = 0; i < num_windows; i++) PYX_win_refresh(window[i], r, dst);
+    // Windows below an opaque window that holds the whole (on-screen)
+    // rectangle cannot show there: the painting starts at that window.
+    int first = 0;
+    rect on_screen;
+    if (rect_inside_bound(r, &scr_size, &on_screen) == 0) {
+        for (int i = num_windows - 1; i > 0 && !first; i--) {
+            const win_window* w = window[i];
+            if ((w->flags & WINDOW_HIDDEN) || (buffering && (w->flags & WINDOW_TRANSPARENT)))
+                continue;
+            if (w->rect.ulx <= on_screen.ulx && w->rect.uly <= on_screen.uly &&
+                w->rect.lrx >= on_screen.lrx && w->rect.lry >= on_screen.lry)
+                first = i;
+        }
+    }
+    for (int i = first; i < num_windows; i++) {
+        win_window* w = window[i];
+        if (!(w->flags & WINDOW_HIDDEN) && rect_overlap(&w->rect, r)) PYX_win_refresh(w, r, dst);
+    }
     doing_refresh_all = was;
     if (!dst && cursor_over(*r)) mouse_show();
 }
@@ -732,9 +748,13 @@ void refresh_all(const rect* r, unsigned char* dst) {
 void win_clip(win_window* w, rect_node** list, unsigned char* dst) {
     if (!w || !list) return;
     int slot = window_index[w->id];
+    // A window that misses the pieces' bounding box misses every piece; the
+    // pieces only shrink as the walk goes on.
+    rect bound = *list ? (*list)->r : rect{0, 0, -1, -1};
+    for (rect_node* n = *list; n; n = n->next) rect_min_bound(&bound, &n->r, &bound);
     for (int i = slot + 1; i < num_windows && *list; i++) {
         win_window* v = window[i];
-        if (v->flags & WINDOW_HIDDEN) continue;
+        if ((v->flags & WINDOW_HIDDEN) || !rect_overlap(&v->rect, &bound)) continue;
         if ((v->flags & WINDOW_TRANSPARENT) && buffering) {
             if (doing_refresh_all) continue;
             PYX_win_refresh(v, &v->rect, nullptr);

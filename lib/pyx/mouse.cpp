@@ -20,6 +20,10 @@
 //   the refresh of that rectangle; it is not drawn a second time.
 // - The visible part of the image is the image clipped to the screen on all
 //   four sides at once, so even an image wider than the screen is cut right.
+// - Showing and hiding do not nest: mouse_hide of a hidden cursor does
+//   nothing, and mouse_show of a shown one draws it again (the refresh code
+//   relies on that to repaint it); a call that changes the shape or the hot
+//   spot puts the cursor back only when it was shown.
 // - A shape or animation with a size of 0 or less, a frame count below 1 or
 //   a first frame outside the strip is refused (-1).
 #include "lib/pyx/mouse.h"

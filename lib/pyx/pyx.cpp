@@ -181,7 +181,7 @@ void set_hooks(bool on) {
     PYX_hook_refresh_all = on ? hook_refresh_all : nullptr;
     PYX_hook_delete_window = on ? win_delete : nullptr;
     PYX_hook_system_palette = on ? getSystemPalette : nullptr;
-    PYX_hook_win_exit = on ? win_exit : nullptr;
+    if (!on) PYX_hook_win_exit = nullptr; // set once the library runs
 }
 
 // Builds the colour tables from the palette the display shows. 0, or -1
@@ -268,6 +268,7 @@ int win_init(win_video_func vset, win_video_reset_func, int flags) {
     PYX_texture = nullptr;
     window_flags = flags;
     rand_state = 1;
+    PYX_hook_win_exit = win_exit;
     if (!exit_registered) exit_registered = std::atexit(exit_at_end) == 0;
     return PYX_INIT_OK;
 }

@@ -37,8 +37,8 @@
 
 namespace {
 
-const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
-const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const char* kAppPaths = HOST_REG_APP_PATHS;
+constexpr const char* kUninstall = HOST_REG_UNINSTALL;
 
 // Dialog resource 102, in dialog units.
 constexpr int kDialogW = 340, kDialogH = 234;
@@ -306,7 +306,7 @@ void AutorunFormat2(char* out, size_t size, const char* format, const char* a, c
 void AutorunSplitName(const char* path, char* fname, size_t fsize, char* ext, size_t esize) {
     const char* base = path;
     for (const char* p = path; *p; p++)
-        if (*p == '\\' || *p == '/' || (*p == ':' && p == path + 1)) base = p + 1;
+        if (host_is_sep(*p) || (*p == ':' && p == path + 1)) base = p + 1;
     const char* dot = std::strrchr(base, '.');
     size_t flen = dot ? size_t(dot - base) : std::strlen(base);
     if (fsize) {

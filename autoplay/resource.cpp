@@ -1,15 +1,11 @@
 // resource: lookup of the built-in resources by name.
 #include "autoplay/resource.h"
 
-#include <cctype>
+#include "lib/host/host.h"
 
 const autorun_resource* autorunFindResource(const char* name) {
     if (!name) return nullptr;
-    for (int i = 0; i < autorun_resource_count; i++) {
-        const char *a = autorun_resources[i].name, *b = name;
-        while (*a && *b && std::tolower((unsigned char)*a) == std::tolower((unsigned char)*b))
-            a++, b++;
-        if (!*a && !*b) return &autorun_resources[i];
-    }
+    for (int i = 0; i < autorun_resource_count; i++)
+        if (host_ieq(autorun_resources[i].name, name)) return &autorun_resources[i];
     return nullptr;
 }

@@ -95,15 +95,7 @@ bool isSeparator(char c) {
 }
 
 bool sameNoCase(const char* a, size_t alen, const char* b) {
-    size_t blen = std::strlen(b);
-    if (alen != blen) return false;
-    for (size_t i = 0; i < alen; i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    return host_ieq(std::string_view(a, alen), b);
 }
 
 // Appends len bytes of text; false (dest unchanged) when they do not fit.
@@ -147,17 +139,7 @@ bool appendToken(char* line, size_t size, const char* tok, size_t len) {
 }
 
 bool isAbsolute(const char* path) {
-    return path[0] == '\\' || (path[0] && path[1] == ':');
-}
-
-// dir, a backslash unless dir already ends with one, and name.
-bool joinDir(char* out, size_t size, const char* dir, const char* name) {
-    out[0] = '\0';
-    size_t n = std::strlen(dir);
-    bool ok = append(out, size, dir) && (n == 0 || dir[n - 1] == '\\' || append(out, size, "\\")) &&
-              append(out, size, name);
-    if (!ok) out[0] = '\0';
-    return ok;
+    return host_is_sep(path[0]) || (path[0] && path[1] == ':');
 }
 
 // The folder part of the program path and the path to start, when the
@@ -178,8 +160,8 @@ void placeProgram(ExternalCommand* cmd) {
         if (n == 0 || folder[n - 1] == ':') append(folder.data(), folder.size(), "\\");
         cmd->changeDir = append(cmd->workDir, sizeof cmd->workDir, folder.data());
     } else {
-        cmd->changeDir = joinDir(cmd->workDir, sizeof cmd->workDir, cmd->savedDir, folder.data());
-        joinDir(cmd->launch, sizeof cmd->launch, cmd->savedDir, cmd->program);
+        cmd->changeDir = joinPath(cmd->workDir, sizeof cmd->workDir, cmd->savedDir, folder.data());
+        joinPath(cmd->launch, sizeof cmd->launch, cmd->savedDir, cmd->program);
     }
 }
 

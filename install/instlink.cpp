@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr const char* kShellFolders =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
 bool plainFileName(const char* name) {
     if (!name[0] || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
     for (const char* p = name; *p; p++)
@@ -43,7 +40,7 @@ int GetProgramsDirectory(char* buffer, size_t size) {
     if (!buffer || size == 0) return 0;
     buffer[0] = '\0';
     HostRegKey* key = nullptr;
-    if (host_reg_open(HOST_HKEY_CURRENT_USER, kShellFolders, &key) != HOST_OK) return 0;
+    if (host_reg_open(HOST_HKEY_CURRENT_USER, HOST_REG_SHELL_FOLDERS, &key) != HOST_OK) return 0;
     int rc = host_reg_query_string(key, "Programs", buffer, size);
     host_reg_close(key);
     if (rc != HOST_OK) {

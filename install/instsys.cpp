@@ -60,11 +60,6 @@ struct DirNode {
 };
 DirNode* top;
 
-bool endsWithBackslash(const char* s) {
-    size_t n = strlen(s);
-    return n > 0 && s[n - 1] == '\\';
-}
-
 void formatDriveLine(char* out, size_t size, char letter, uint32_t mb) {
     const char* format = getString("DriveListEntry");
     if (formatFits(format, "ii"))
@@ -91,24 +86,6 @@ void markExecutable(const char* dos) {
 }
 
 } // namespace
-
-int showStringBox(const char* key, const char* arg) {
-    const char* text = getString(key);
-    if (arg ? formatFits(text, "s") : formatFits(text, "")) return sprintfBox(text, arg);
-    // A text that would read arguments it is not given is shown as it stands.
-    return sprintfBox("%s", text);
-}
-
-int joinPath(char* out, size_t outSize, const char* dir, const char* name) {
-    if (!out || outSize == 0) return 0;
-    const char* sep = (dir[0] && !endsWithBackslash(dir)) ? "\\" : "";
-    int n = snprintf(out, outSize, "%s%s%s", dir, sep, name);
-    if (n < 0 || static_cast<size_t>(n) >= outSize) {
-        out[0] = '\0';
-        return 0;
-    }
-    return 1;
-}
 
 // ---- Drives ----------------------------------------------------------------
 
@@ -253,55 +230,24 @@ int processDirStack(void) {
 
 namespace {
 
-bool isSep(char c) {
-    return c == '\\' || c == '/';
-}
-
-// True when a component of the DOS path is "..".
-bool hasDotDot(const char* path) {
-    const char* p = path;
-    while (*p) {
-        const char* end = p;
-        while (*end && !isSep(*end)) end++;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.') return true;
-        p = *end ? end + 1 : end;
-    }
-    return false;
-}
-
 // Length of dir without trailing separators.
 size_t trimmedLen(const char* dir) {
     size_t n = strlen(dir);
-    while (n > 0 && isSep(dir[n - 1])) n--;
+    while (n > 0 && host_is_sep(dir[n - 1])) n--;
     return n;
-}
-
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameText(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; i++)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
-bool sameWord(const char* a, const char* b) {
-    size_t n = strlen(b);
-    return strlen(a) == n && sameText(a, b, n);
 }
 
 // path lies strictly inside dir (DOS paths, letters compared without case).
 bool insideDir(const char* path, const char* dir) {
     size_t n = trimmedLen(dir);
-    return n > 0 && strlen(path) > n + 1 && sameText(path, dir, n) && isSep(path[n]);
+    return n > 0 && strlen(path) > n + 1 && host_ieq_n(path, dir, n) && host_is_sep(path[n]);
 }
 
 // path is dir or one of its parents.
 bool dirOrAbove(const char* path, const char* dir) {
     size_t n = trimmedLen(path);
     size_t d = strlen(dir);
-    return n > 0 && n <= d && sameText(path, dir, n) && (d == n || isSep(dir[n]));
+    return n > 0 && n <= d && host_ieq_n(path, dir, n) && (d == n || host_is_sep(dir[n]));
 }
 
 // Reads one line of at most size - 1 characters without its line end.
@@ -350,10 +296,10 @@ int deinstall(void) {
         const char* path = p;
         if (!*path) continue;
 
-        bool copied = sameWord(keyword, "Copied");
-        bool madeDir = sameWord(keyword, "MadeDir");
+        bool copied = host_ieq(keyword, "Copied");
+        bool madeDir = host_ieq(keyword, "MadeDir");
         if (!copied && !madeDir) continue;
-        if (hasDotDot(path) || (copied && !insideDir(path, destPath)) ||
+        if (host_has_dotdot(path) || (copied && !insideDir(path, destPath)) ||
             (madeDir && !insideDir(path, destPath) && !dirOrAbove(path, destPath))) {
             instDebugPrintf("Roll-back: %s is outside the destination, left alone\n", path);
             failures++;
@@ -390,7 +336,7 @@ int makeShortcut(const char* folder, const char* destination, const char* titleK
     const char* title = shortcutText(titleKey);
     const char* targetName = shortcutText(targetKey);
     if (!folder || !destination || !targetName[0]) return 0;
-    if (hasDotDot(folder) || strchr(folder, ':')) return 0;
+    if (host_has_dotdot(folder) || strchr(folder, ':')) return 0;
 
     char target[kPathSize];
     if (!joinPath(target, sizeof target, destination, targetName)) return 0;

@@ -2,8 +2,6 @@
 // shortcuts and the uninstaller.
 //
 // Index
-//   paths ............... joinPath
-//   messages ............ showStringBox
 //   drives .............. instSetFreeSpaceFunc, getDiskFreeSpace, getDriveInfo, initDriveSizes,
 //                         getDriveSizesList, getDriveLetter, freeDriveSizes
 //   directories ......... createDir, existsDir, pushDir, processDirStack
@@ -19,15 +17,6 @@
 #include <cstdint>
 
 constexpr int INST_MAX_DRIVES = 26;
-
-// out = dir, a backslash unless dir is empty or ends with one, and name.
-// 0 (and out empty) when the result does not fit outSize bytes.
-int joinPath(char* out, size_t outSize, const char* dir, const char* name);
-
-// Shows the [Strings] text key in a message box (sprintfBox), with arg (a
-// path, or null) as its one argument. A text whose conversions do not fit
-// that argument is shown as it stands. Returns the length shown.
-int showStringBox(const char* key, const char* arg);
 
 // ---- Drives ------------------------------------------------------------
 

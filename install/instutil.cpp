@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "lib/db/db.h"
+#include "lib/host/host.h"
 #include "lib/pyx/debug.h"
 
 namespace {
@@ -197,6 +198,25 @@ int sprintfBox(const char* format, ...) {
     if (n < 0) text[0] = '\0';
     messageFunc(text.data());
     return static_cast<int>(std::strlen(text.data()));
+}
+
+int showStringBox(const char* key, const char* arg) {
+    const char* text = getString(key);
+    if (arg ? formatFits(text, "s") : formatFits(text, "")) return sprintfBox(text, arg);
+    // A text that would read arguments it is not given is shown as it stands.
+    return sprintfBox("%s", text);
+}
+
+int joinPath(char* out, size_t outSize, const char* dir, const char* name) {
+    if (!out || outSize == 0) return 0;
+    size_t n = std::strlen(dir);
+    const char* sep = (n > 0 && !host_is_sep(dir[n - 1])) ? "\\" : "";
+    int len = std::snprintf(out, outSize, "%s%s%s", dir, sep, name);
+    if (len < 0 || static_cast<size_t>(len) >= outSize) {
+        out[0] = '\0';
+        return 0;
+    }
+    return 1;
 }
 
 instMessageFunc instSetMessageFunc(instMessageFunc f) {

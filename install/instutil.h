@@ -4,7 +4,8 @@
 //   texts ............... getString, convertNewLines
 //   install types ....... initInstTypes
 //   macros .............. expandMacro
-//   messages ............ sprintfBox, instSetMessageFunc
+//   messages ............ sprintfBox, showStringBox, instSetMessageFunc
+//   paths ............... joinPath
 //   formats ............. formatFits
 //   debug lines ......... instDebugPrintf, instSetDebugFunc
 //
@@ -51,6 +52,15 @@ int expandMacro(char* dest, size_t destSize, const char* src);
 // in a modal message box through the message function. Returns the length
 // of the text shown.
 int sprintfBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Shows the [Strings] text key in a message box (sprintfBox), with arg (a
+// path, or null) as its one argument. A text whose conversions do not fit
+// that argument is shown as it stands. Returns the length shown.
+int showStringBox(const char* key, const char* arg);
+
+// out = dir, a backslash unless dir is empty or ends with one, and name.
+// 0 (and out empty) when the result does not fit outSize bytes.
+int joinPath(char* out, size_t outSize, const char* dir, const char* name);
 
 // The message function: receives each finished message-box text. The default
 // writes it to standard error. Null restores the default; returns the one

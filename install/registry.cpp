@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "install/instsys.h"
 #include "install/instutil.h"
 #include "lib/host/host.h"
 
@@ -91,7 +90,7 @@ int regAddAppKeys(const char* company, const char* title, const char* version,
     if (!regCreateKey(HOST_HKEY_LOCAL_MACHINE, path, &key)) return 0;
     host_reg_close(key);
 
-    n = snprintf(path, sizeof path, "%s\\%s", REG_APP_PATHS, executable);
+    n = snprintf(path, sizeof path, "%s\\%s", HOST_REG_APP_PATHS, executable);
     char program[REG_PATH_SIZE];
     if (n < 0 || static_cast<size_t>(n) >= sizeof path ||
         !joinPath(program, sizeof program, destination, executable))
@@ -106,7 +105,7 @@ int regAddAppKeys(const char* company, const char* title, const char* version,
 int regAddUninstallKey(const char* title, const char* destination) {
     char path[REG_PATH_SIZE];
     HostRegKey* key = nullptr;
-    int n = snprintf(path, sizeof path, "%s\\%s", REG_UNINSTALL, title);
+    int n = snprintf(path, sizeof path, "%s\\%s", HOST_REG_UNINSTALL, title);
     bool fits = n >= 0 && static_cast<size_t>(n) < sizeof path;
     if (!fits || !regCreateKey(HOST_HKEY_LOCAL_MACHINE, path, &key)) {
         showStringBox("ErrCreateRegKey", path);

@@ -4,13 +4,13 @@
 //   logging ............. regSetLogFunc
 //   keys ................ regCreateKey
 //   product entries ..... regAddAppKeys, regAddUninstallKey
-//   key paths ........... REG_APP_PATHS, REG_UNINSTALL
 //
 // Entries written, all under HKEY_LOCAL_MACHINE, all string values:
-//   SOFTWARE\<Company>\<Title>\<Version>        (no value: marks the product)
-//   ...\App Paths\<Executable>  @ = <dest>\<Executable>, "Path" = <dest>
-//   ...\Uninstall\<Title>       "DisplayName" = <Title>,
-//                               "UninstallString" = <windows>\qvuninst.exe -f<dest>\uninst.log
+//   SOFTWARE\<Company>\<Title>\<Version>  (no value: marks the product)
+//   HOST_REG_APP_PATHS\<Executable>    @ = <dest>\<Executable>, "Path" = <dest>
+//   HOST_REG_UNINSTALL\<Title>         "DisplayName" = <Title>, "UninstallString" =
+//                                      <windows>\qvuninst.exe -f<dest>\uninst.log
+// (HOST_REG_* are the shared key paths of lib/host/registry.h).
 // Every key created is logged ("AddedRegKey \\HKEY_LOCAL_MACHINE\<path>"),
 // parents before children; keys that existed are never logged.
 //
@@ -19,8 +19,6 @@
 
 #include "lib/host/registry.h"
 
-constexpr const char* REG_APP_PATHS = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
-constexpr const char* REG_UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr int REG_PATH_SIZE = 260; // key paths and values are built in buffers of this size
 
 // The logging function for new keys: the shape of uninstLogEntry.

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "install/instsys.h"
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/host/host.h"

@@ -130,24 +130,13 @@ bool join_name(char (&out)[DB_PATH_MAX], const char* a, const char* b) {
     return true;
 }
 
-bool is_sep(char c) {
-    return c == '\\' || c == '/';
-}
-
 // True when a name appended to a patch directory stays inside it.
 bool stays_inside(const char* name) {
-    if (is_sep(name[0])) return false;
+    if (host_is_sep(name[0])) return false;
     if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
         name[1] == ':')
         return false;
-    const char* p = name;
-    while (*p) {
-        const char* e = p;
-        while (*e && !is_sep(*e)) e++;
-        if (e - p == 2 && p[0] == '.' && p[1] == '.') return false;
-        p = *e ? e + 1 : e;
-    }
-    return true;
+    return !host_has_dotdot(name);
 }
 
 // A stream handle must point at a used record of an open database.
@@ -325,7 +314,7 @@ int db_init_patches(db_database* db, const char* patches) {
     if (!db->patches) return -1;
     db->patches_owned = 1;
     std::memcpy(db->patches, patches, n + 1);
-    if (!is_sep(db->patches[n - 1])) db->patches[n] = '\\', db->patches[n + 1] = 0;
+    if (!host_is_sep(db->patches[n - 1])) db->patches[n] = '\\', db->patches[n + 1] = 0;
     return 0;
 }
 
@@ -1193,7 +1182,7 @@ int db_findfirst(const char* pattern, db_find_data* fd) {
     *fd = db_find_data{};
     const char* cut = nullptr;
     for (const char* p = pattern; *p; p++)
-        if (is_sep(*p)) cut = p;
+        if (host_is_sep(*p)) cut = p;
     std::string dir = cut ? std::string(pattern, size_t(cut - pattern)) : std::string();
     char native[HOST_PATH_MAX];
     if (dir.empty() && cut) dir = "\\";
@@ -1250,12 +1239,6 @@ char** dir_list_array(const assoc_array* t) {
     return arr + 1;
 }
 
-bool prefix_fold_equal(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; i++)
-        if (fold_lower(a[i]) != fold_lower(b[i])) return false;
-    return true;
-}
-
 } // namespace
 
 int db_get_dir_list(const char* path, char*** names) {
@@ -1276,8 +1259,8 @@ int db_get_dir_list(const char* path, char*** names) {
             const char* d = db->dir_list.list[i].name;
             if (top) {
                 if (i > 0) assoc_insert(&t, d, nullptr);
-            } else if (std::strlen(d) > len + 1 && prefix_fold_equal(d, path, len) &&
-                       d[len] == '\\' && !std::strchr(d + len + 1, '\\')) {
+            } else if (std::strlen(d) > len + 1 && host_ieq_n(d, path, len) && d[len] == '\\' &&
+                       !std::strchr(d + len + 1, '\\')) {
                 assoc_insert(&t, d + len + 1, nullptr);
             }
         }
@@ -1401,7 +1384,7 @@ int db_get_file_list(const char* pattern, char*** names, char*** descs, int desc
         upper_in_place(buf);
         const char* cut = nullptr;
         for (const char* p = buf; *p; p++)
-            if (is_sep(*p)) cut = p;
+            if (host_is_sep(*p)) cut = p;
         plain_dir = cut ? std::string(buf, size_t(cut - buf + 1)) : std::string();
         db_find_data fd;
         if (db_findfirst(buf, &fd) == 0) {

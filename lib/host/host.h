@@ -4,6 +4,7 @@
 // Index
 //   machine root .......... host_init, host_exit, host_root
 //   DOS paths ............. host_to_native, host_from_native, host_getcwd, host_chdir
+//   DOS path text ......... host_is_sep, host_has_dotdot, host_ieq, host_ieq_n
 //   files and folders ..... host_fopen, host_remove, host_mkdir, host_rmdir,
 //                           host_exists, host_is_dir, host_copy_mode, host_copy_file
 //   drives ................ host_drive_type, host_drive_free, host_drive_free32,
@@ -65,6 +66,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 enum {
     HOST_OK = 0,
@@ -109,6 +111,28 @@ int host_from_native(const char* native, char* out, size_t outsize);
 // The current directory in DOS form.
 int host_getcwd(char* out, size_t outsize);
 int host_chdir(const char* dos);
+
+// ---------------------------------------------------------------------------
+// DOS path text
+//
+// The rules every layer applies to the text of a DOS path, a registry key or
+// a keyword, kept in one place so that a fix reaches every caller.
+
+// "\" and "/" both separate the components of a DOS path.
+inline bool host_is_sep(char c) {
+    return c == '\\' || c == '/';
+}
+// True when a component of path ("\" or "/" separated) is "..". Callers that
+// must keep a path inside a folder refuse such a path before mapping it
+// (host_to_native stops ".." at a drive's root, not at the caller's folder).
+bool host_has_dotdot(const char* path);
+// Equality with the ASCII letters A-Z and a-z compared without case and every
+// other byte compared exactly: DOS names, registry keys and value names,
+// keywords of the installer's files.
+bool host_ieq(const char* a, const char* b);
+bool host_ieq(std::string_view a, std::string_view b);
+// The same over exactly n bytes of a and b (a NUL byte compares like any other).
+bool host_ieq_n(const char* a, const char* b, size_t n);
 
 // ---------------------------------------------------------------------------
 // Files and folders (all names are DOS paths)

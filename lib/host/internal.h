@@ -22,7 +22,5 @@ bool host_ready();
 bool host_drive_folder(char letter, std::string& out);
 // DOS path -> host path in a std::string (no length limit but HOST_PATH_MAX).
 int host_map(const char* dos, std::string& out);
-// ASCII case-insensitive equality.
-bool host_ieq(const char* a, const char* b);
 // Seeds registry.reg when the machine root has none (registry.cpp).
 int host_reg_seed(void);

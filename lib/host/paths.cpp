@@ -3,6 +3,7 @@
 //
 // Index
 //   state and errors ...... g_host, host_errno_result, host_last_errno
+//   DOS path text ......... host_ieq, host_ieq_n, host_has_dotdot
 //   machine root .......... host_init, host_exit, host_root
 //   drives ................ host_drive_folder
 //   DOS -> host ........... find_ci (folder listings), host_map, host_to_native
@@ -56,18 +57,38 @@ int host_last_errno(void) {
     return g_host.last_errno;
 }
 
+// ---------------------------------------------------------------------------
+// DOS path text
+
+static char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
+}
+
+bool host_ieq_n(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 bool host_ieq(const char* a, const char* b) {
     for (;; a++, b++) {
-        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-        if (!x) return true;
+        if (lower(*a) != lower(*b)) return false;
+        if (!*a) return true;
     }
 }
 
-static bool is_sep(char c) {
-    return c == '\\' || c == '/';
+bool host_ieq(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && host_ieq_n(a.data(), b.data(), a.size());
+}
+
+bool host_has_dotdot(const char* path) {
+    for (const char* p = path; *p;) {
+        const char* end = p;
+        while (*end && !host_is_sep(*end)) end++;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.') return true;
+        p = *end ? end + 1 : end;
+    }
+    return false;
 }
 
 static char upper(char c) {
@@ -299,9 +320,9 @@ struct DosPath {
 // root.
 static void push_parts(DosPath& p, const char* s) {
     while (*s) {
-        while (is_sep(*s)) s++;
+        while (host_is_sep(*s)) s++;
         const char* b = s;
-        while (*s && !is_sep(*s)) s++;
+        while (*s && !host_is_sep(*s)) s++;
         if (s == b) break;
         std::string c(b, (size_t)(s - b));
         if (c == ".") continue;
@@ -415,12 +436,12 @@ static int join_ci(std::string base, const std::vector<std::string>& parts, std:
 int host_map(const char* dos, std::string& out) {
     if (!host_ready()) return HOST_EFAIL;
     if (!dos || !*dos) return host_errno_result(EINVAL), HOST_EINVAL;
-    if (is_sep(dos[0]) && is_sep(dos[1])) return host_errno_result(EINVAL), HOST_EINVAL;
+    if (host_is_sep(dos[0]) && host_is_sep(dos[1])) return host_errno_result(EINVAL), HOST_EINVAL;
     if (strlen(dos) >= HOST_PATH_MAX) return host_errno_result(ENAMETOOLONG);
     DosPath p;
     parse_dos(dos, p);
     const char* rest = (p.drive ? dos + 2 : dos);
-    bool absolute = is_sep(rest[0]);
+    bool absolute = host_is_sep(rest[0]);
     if (!p.drive || !absolute) {
         char cwd_dos[HOST_PATH_MAX];
         DosPath cur;

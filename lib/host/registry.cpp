@@ -734,8 +734,7 @@ int host_reg_seed(void) {
     RegFile f;
     bool missing = false;
     if ((rc = load(f, &missing)) != HOST_OK || !missing) return rc;
-    std::string key =
-        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    std::string key = std::string("HKEY_CURRENT_USER\\") + HOST_REG_SHELL_FOLDERS;
     bool made;
     create_levels(f, key, made);
     RegEntry e;

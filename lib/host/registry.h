@@ -2,6 +2,7 @@
 //
 // Index
 //   roots and handles ..... HOST_HKEY_*, HostRegKey
+//   shared key paths ...... HOST_REG_APP_PATHS, HOST_REG_UNINSTALL, HOST_REG_SHELL_FOLDERS
 //   keys .................. host_reg_open, host_reg_create, host_reg_close,
 //                           host_reg_delete_key
 //   values ................ host_reg_set_string, host_reg_query_string,
@@ -65,6 +66,16 @@ enum {
 };
 
 typedef struct HostRegKey HostRegKey;
+
+// The keys the installer, the launcher and the uninstaller share: App Paths
+// and Uninstall below HOST_HKEY_LOCAL_MACHINE, Shell Folders (value
+// "Programs", the Start menu's Programs folder) below HOST_HKEY_CURRENT_USER.
+constexpr const char* HOST_REG_APP_PATHS =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr const char* HOST_REG_UNINSTALL =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const char* HOST_REG_SHELL_FOLDERS =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // Opens an existing key ("" or null path: the root itself). Leading and
 // trailing backslashes of the path are ignored. HOST_ENOENT when missing,

@@ -50,20 +50,16 @@ bool text_ok(const char* t) {
     return memchr(t, 0, HOST_LNK_TEXT) != nullptr;
 }
 
-bool is_sep(char c) {
-    return c == '\\' || c == '/';
-}
-
 // Components of an absolute DOS path "X:\A\B" (drive first), or false.
 bool dos_parts(const char* p, std::vector<std::string>& out) {
     out.clear();
-    if (!p || !((p[0] | 32) >= 'a' && (p[0] | 32) <= 'z') || p[1] != ':' || !is_sep(p[2]))
+    if (!p || !((p[0] | 32) >= 'a' && (p[0] | 32) <= 'z') || p[1] != ':' || !host_is_sep(p[2]))
         return false;
     out.push_back(std::string(1, (char)(p[0] & ~32)));
     for (const char* s = p + 2; *s;) {
-        while (is_sep(*s)) s++;
+        while (host_is_sep(*s)) s++;
         const char* b = s;
-        while (*s && !is_sep(*s)) s++;
+        while (*s && !host_is_sep(*s)) s++;
         if (s > b) out.push_back(std::string(b, (size_t)(s - b)));
     }
     return true;

@@ -161,3 +161,42 @@ TEST_F(HostPaths, Drives) {
     EXPECT_STREQ(w, "C:\\WINDOWS");
     EXPECT_EQ(host_windows_dir(w, 10), HOST_ERANGE);
 }
+
+TEST(HostPathText, DotDotComponentsAndCaseBlindNames) {
+    struct {
+        const char* path;
+        bool dotdot;
+    } paths[] = {
+        {"C:\\GAMES\\..\\WINDOWS", true},
+        {"..", true},
+        {"A/../B", true},
+        {"A\\B\\..", true},
+        {"C:\\GAMES\\..X", false},
+        {"C:\\A..\\B", false},
+        {"...", false},
+        {".", false},
+        {"", false},
+    };
+    for (auto& p : paths) EXPECT_EQ(host_has_dotdot(p.path), p.dotdot) << p.path;
+
+    struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } names[] = {
+        {"Uninstall", "UNINSTALL", true},
+        {"c:\\Games", "C:\\GAMES", true},
+        {"abc", "abd", false},
+        {"abc", "ab", false},
+        {"\xC9T\xC9", "\xE9t\xE9", false}, // only A-Z fold: bytes above 127 compare exactly
+        {"[", "{", false},
+        {"@", "`", false},
+    };
+    for (auto& n : names) {
+        EXPECT_EQ(host_ieq(n.a, n.b), n.same) << n.a << " " << n.b;
+        EXPECT_EQ(host_ieq(std::string_view(n.a), std::string_view(n.b)), n.same) << n.a;
+    }
+    EXPECT_TRUE(host_ieq_n("GAME.EXE\0x", "game.exe\0y", 9)); // NUL compares like a byte
+    EXPECT_FALSE(host_ieq_n("GAME.EXE\0x", "game.exe\0y", 10));
+    EXPECT_TRUE(host_is_sep('/') && host_is_sep('\\') && !host_is_sep(':'));
+}

@@ -171,7 +171,7 @@ protected:
 
     static std::string uninstallString() {
         HostRegKey* k = nullptr;
-        std::string key = std::string(REG_UNINSTALL) + "\\Demo Game";
+        std::string key = std::string(HOST_REG_UNINSTALL) + "\\Demo Game";
         if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, key.c_str(), &k) != HOST_OK) return "";
         char out[600] = "";
         host_reg_query_string(k, "UninstallString", out, sizeof out);

@@ -69,8 +69,8 @@ TEST_F(RegistryTest, KeysAreMadeTopDownAndLoggedOnce) {
 TEST_F(RegistryTest, ProductEntriesAndTheUninstallCommand) {
     ASSERT_EQ(regAddAppKeys("Quorvale", "Demo", "1.0", "C:\\Program Files\\Demo", "demo.exe"), 1);
     ASSERT_EQ(regAddUninstallKey("Demo Game", "C:\\Program Files\\Demo"), 1);
-    const std::string app = std::string(REG_APP_PATHS) + "\\demo.exe";
-    const std::string un = std::string(REG_UNINSTALL) + "\\Demo Game";
+    const std::string app = std::string(HOST_REG_APP_PATHS) + "\\demo.exe";
+    const std::string un = std::string(HOST_REG_UNINSTALL) + "\\Demo Game";
     EXPECT_EQ(query("SOFTWARE\\Quorvale\\Demo\\1.0", nullptr), "<no value>");
     EXPECT_EQ(query(app.c_str(), nullptr), "C:\\Program Files\\Demo\\demo.exe");
     EXPECT_EQ(query(app.c_str(), "Path"), "C:\\Program Files\\Demo");
@@ -100,7 +100,7 @@ TEST_F(RegistryTest, DamagedRegistryFailsCleanlyAndIsKept) {
     EXPECT_TRUE(g_messages.empty()); // no message for the product keys
     EXPECT_EQ(regAddUninstallKey("D", "C:\\D"), 0);
     ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], "Cannot create " + std::string(REG_UNINSTALL) + "\\D");
+    EXPECT_EQ(g_messages[0], "Cannot create " + std::string(HOST_REG_UNINSTALL) + "\\D");
     EXPECT_EQ(readFile(root / "registry.reg"), broken);
     EXPECT_TRUE(g_log.empty());
 }

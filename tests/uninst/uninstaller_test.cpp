@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char* const kAppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+const char* const kUninstallKey = HOST_REG_UNINSTALL;
+const char* const kAppPathsKey = HOST_REG_APP_PATHS;
 
 void setValue(const std::string& key, const char* name, const char* value) {
     HostRegKey* k = nullptr;

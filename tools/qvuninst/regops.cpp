@@ -22,8 +22,6 @@
 namespace {
 
 constexpr const char* kMachine = "HKEY_LOCAL_MACHINE\\";
-constexpr const char* kShellFolders =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 std::string g_error;
 
@@ -67,7 +65,7 @@ bool snapshot(std::vector<KeyInfo>* keys) {
             std::string path = line.substr(1, line.size() - 2);
             cur = nullptr;
             size_t n = strlen(kMachine);
-            if (path.size() > n && ulog_same_nocase(path.substr(0, n), kMachine)) {
+            if (path.size() > n && host_ieq(path.substr(0, n), kMachine)) {
                 keys->push_back(KeyInfo{path.substr(n), {}});
                 cur = &keys->back();
             }
@@ -97,13 +95,12 @@ std::vector<std::string> childrenOf(const std::vector<KeyInfo>& keys, const std:
     std::vector<std::string> out;
     std::string prefix = parent + "\\";
     for (const KeyInfo& k : keys) {
-        if (k.path.size() <= prefix.size() ||
-            !ulog_same_nocase(k.path.substr(0, prefix.size()), prefix))
+        if (k.path.size() <= prefix.size() || !host_ieq(k.path.substr(0, prefix.size()), prefix))
             continue;
         std::string rest = k.path.substr(prefix.size());
         std::string child = rest.substr(0, rest.find('\\'));
         bool seen = false;
-        for (const std::string& c : out) seen = seen || ulog_same_nocase(c, child);
+        for (const std::string& c : out) seen = seen || host_ieq(c, child);
         if (!seen && !child.empty()) out.push_back(child);
     }
     return out;
@@ -130,11 +127,11 @@ int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues)
     if (!snapshot(&keys)) return REGOP_FAILED;
     if (!childrenOf(keys, keyPath).empty()) return REGOP_HASSUBKEYS;
     for (const KeyInfo& k : keys) {
-        if (!ulog_same_nocase(k.path, keyPath)) continue;
+        if (!host_ieq(k.path, keyPath)) continue;
         for (const std::string& v : k.values) {
             bool allowed = false;
             for (const char* const* a = allowedValues; a && *a; a++)
-                allowed = allowed || ulog_same_nocase(v, *a);
+                allowed = allowed || host_ieq(v, *a);
             if (!allowed) return REGOP_NOTEMPTY;
         }
     }
@@ -165,7 +162,8 @@ bool regopGetString(const std::string& keyPath, const char* name, std::string* o
 
 bool regopProgramsDir(std::string* out) {
     HostRegKey* key = nullptr;
-    if (host_reg_open(HOST_HKEY_CURRENT_USER, kShellFolders, &key) != HOST_OK) return false;
+    if (host_reg_open(HOST_HKEY_CURRENT_USER, HOST_REG_SHELL_FOLDERS, &key) != HOST_OK)
+        return false;
     char value[1024];
     int rc = host_reg_query_string(key, "Programs", value, sizeof value);
     host_reg_close(key);

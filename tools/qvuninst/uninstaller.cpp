@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "lib/host/host.h"
+#include "lib/host/registry.h"
 #include "tools/qvuninst/regops.h"
 #include "tools/qvuninst/uninstlog.h"
 
@@ -16,22 +17,7 @@ namespace {
 
 bool endsNoCase(const std::string& s, const char* suffix) {
     size_t n = strlen(suffix);
-    return s.size() >= n && ulog_same_nocase(s.substr(s.size() - n), suffix);
-}
-
-bool isSep(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool hasDotDot(const std::string& path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = start;
-        while (end < path.size() && !isSep(path[end])) end++;
-        if (end - start == 2 && path[start] == '.' && path[start + 1] == '.') return true;
-        start = end + 1;
-    }
-    return false;
+    return s.size() >= n && host_ieq(std::string_view(s).substr(s.size() - n), suffix);
 }
 
 // Resolves a host path: symlinks and ".." of every existing parent folder,
@@ -54,7 +40,7 @@ std::string resolveDos(const std::string& dos) {
 }
 
 std::string trimSeps(std::string s) {
-    while (s.size() > 3 && isSep(s.back())) s.pop_back();
+    while (s.size() > 3 && host_is_sep(s.back())) s.pop_back();
     return s;
 }
 
@@ -78,7 +64,7 @@ enum Verdict { ALLOWED, REFUSED };
 Verdict judge(const UlogEntry& e, const Places& pl, std::string* native) {
     if (e.kind == ULOG_ADDEDREGKEY)
         return !e.path.empty() && uninstKeyAllowed(e.path.c_str()) ? ALLOWED : REFUSED;
-    if (hasDotDot(e.path)) return REFUSED;
+    if (host_has_dotdot(e.path.c_str())) return REFUSED;
     *native = resolveDos(e.path);
     if (native->empty()) return REFUSED;
     switch (e.kind) {
@@ -129,34 +115,31 @@ int uninstKeyAllowed(const char* keyPath) {
             cur.push_back(*p);
         }
     }
-    if (!ulog_same_nocase(levels[0], "SOFTWARE")) return 0;
+    if (!host_ieq(levels[0], "SOFTWARE")) return 0;
     if (levels.size() <= 4) return 1; // SOFTWARE\Company\Title\Version and its parents
     static const char* const kCurrentVersion[] = {"SOFTWARE", "Microsoft", "Windows",
                                                   "CurrentVersion"};
     for (int i = 0; i < 4; i++)
-        if (!ulog_same_nocase(levels[i], kCurrentVersion[i])) return 0;
-    if (!ulog_same_nocase(levels[4], "App Paths") && !ulog_same_nocase(levels[4], "Uninstall"))
-        return 0;
+        if (!host_ieq(levels[i], kCurrentVersion[i])) return 0;
+    if (!host_ieq(levels[4], "App Paths") && !host_ieq(levels[4], "Uninstall")) return 0;
     return levels.size() <= 6 ? 1 : 0;
 }
 
 namespace {
 
-constexpr const char* kAppPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
-constexpr const char* kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
 // The values the installer writes into a key it creates.
 const char* const* allowedValues(const std::string& keyPath) {
     static const char* const kNone[] = {nullptr};
     static const char* const kAppPathValues[] = {"", "Path", nullptr};
-    static const char* const kUninstallValues[] = {"DisplayName", "UninstallString", nullptr};
+    static const char* const HOST_REG_UNINSTALLValues[] = {"DisplayName", "UninstallString",
+                                                           nullptr};
     auto below = [&](const char* parent) {
         size_t n = strlen(parent);
-        return keyPath.size() > n + 1 && ulog_same_nocase(keyPath.substr(0, n), parent) &&
+        return keyPath.size() > n + 1 && host_ieq(keyPath.substr(0, n), parent) &&
                keyPath[n] == '\\';
     };
-    if (below(kAppPaths)) return kAppPathValues;
-    if (below(kUninstall)) return kUninstallValues;
+    if (below(HOST_REG_APP_PATHS)) return kAppPathValues;
+    if (below(HOST_REG_UNINSTALL)) return HOST_REG_UNINSTALLValues;
     return kNone;
 }
 
@@ -243,22 +226,20 @@ struct Run {
 
     // The App Paths and Uninstall entries that point at this product.
     void removeRegistration() {
-        for (const std::string& name : regopSubkeys(kAppPaths)) {
-            std::string key = std::string(kAppPaths) + "\\" + name, path;
+        for (const std::string& name : regopSubkeys(HOST_REG_APP_PATHS)) {
+            std::string key = std::string(HOST_REG_APP_PATHS) + "\\" + name, path;
             if (!regopGetString(key, "Path", &path)) continue;
             path = trimSeps(path);
-            if (!ulog_same_nocase(path, pl.productDos) && !ulog_same_nocase(path, pl.productGiven))
-                continue;
+            if (!host_ieq(path, pl.productDos) && !host_ieq(path, pl.productGiven)) continue;
             deleteRegistrationKey(key);
         }
-        for (const std::string& name : regopSubkeys(kUninstall)) {
-            std::string key = std::string(kUninstall) + "\\" + name, cmd;
+        for (const std::string& name : regopSubkeys(HOST_REG_UNINSTALL)) {
+            std::string key = std::string(HOST_REG_UNINSTALL) + "\\" + name, cmd;
             if (!regopGetString(key, "UninstallString", &cmd)) continue;
             size_t f = cmd.find(" -f");
             if (f == std::string::npos) continue;
             std::string named = cmd.substr(f + 3);
-            if (!ulog_same_nocase(named, pl.logDos) && !ulog_same_nocase(named, pl.logGiven))
-                continue;
+            if (!host_ieq(named, pl.logDos) && !host_ieq(named, pl.logGiven)) continue;
             deleteRegistrationKey(key);
         }
     }
@@ -273,9 +254,10 @@ struct Run {
 
     // The uninstaller's copy, when no product names it any more.
     void removeSelfWhenUnused() {
-        for (const std::string& name : regopSubkeys(kUninstall)) {
+        for (const std::string& name : regopSubkeys(HOST_REG_UNINSTALL)) {
             std::string cmd;
-            if (regopGetString(std::string(kUninstall) + "\\" + name, "UninstallString", &cmd) &&
+            if (regopGetString(std::string(HOST_REG_UNINSTALL) + "\\" + name, "UninstallString",
+                               &cmd) &&
                 cmd.find("qvuninst.exe") != std::string::npos)
                 return;
         }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/host/host.h"
+
 namespace {
 
 constexpr const char* kBegin = "-- Log Begin --";
@@ -24,7 +26,7 @@ constexpr Keyword kKeywords[] = {
 
 bool startsNoCase(const std::string& s, const char* prefix) {
     size_t n = strlen(prefix);
-    return s.size() >= n && ulog_same_nocase(std::string_view(s).substr(0, n), prefix);
+    return s.size() >= n && host_ieq(std::string_view(s).substr(0, n), prefix);
 }
 
 int fail(int code, char* err, size_t errsize, const char* format, ...) {
@@ -40,16 +42,6 @@ int fail(int code, char* err, size_t errsize, const char* format, ...) {
 int parse(const char* data, size_t size, UninstLog* out, char* err, size_t errsize);
 
 } // namespace
-
-bool ulog_same_nocase(std::string_view a, std::string_view b) {
-    auto fold = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
 
 const char* ulog_keyword(UlogKind kind) {
     for (const Keyword& k : kKeywords)
@@ -107,7 +99,7 @@ int parse(const char* data, size_t size, UninstLog* out, char* err, size_t errsi
         const Keyword* found = nullptr;
         size_t wordLen = (wordEnd == std::string::npos ? line.size() : wordEnd) - p;
         for (const Keyword& k : kKeywords)
-            if (ulog_same_nocase(std::string_view(line).substr(p, wordLen), k.word)) found = &k;
+            if (host_ieq(std::string_view(line).substr(p, wordLen), k.word)) found = &k;
         if (!found)
             return fail(ULOG_EBAD, err, errsize, "line %d: unknown entry '%.40s'", lineNo,
                         line.c_str() + p);

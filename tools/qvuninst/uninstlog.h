@@ -53,7 +53,3 @@ int ulog_parse(const char* data, size_t size, UninstLog* out, char* err, size_t 
 
 // The keyword of a kind as the installer writes it.
 const char* ulog_keyword(UlogKind kind);
-
-// Equality of two names with the ASCII letters compared without case, as
-// DOS paths, keywords and registry names compare.
-bool ulog_same_nocase(std::string_view a, std::string_view b);

@@ -2,7 +2,7 @@
 //
 // Index
 //   host_fopen, host_remove, host_mkdir, host_rmdir, host_exists, host_is_dir
-//   host_copy_mode, host_copy_file
+//   host_copy_mode, host_copy_file, host_same_file, host_write_file
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
 
@@ -119,4 +119,55 @@ int host_copy_file(const char* src_dos, const char* dst_dos) {
     if (close(out) != 0 && rc == HOST_OK) rc = host_errno_result(errno);
     close(in);
     return rc;
+}
+
+int host_same_file(const char* a_dos, const char* b_dos) {
+    std::string a, b;
+    struct stat sa, sb;
+    return a_dos && b_dos && host_map(a_dos, a) == HOST_OK && host_map(b_dos, b) == HOST_OK &&
+           stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Writes all of data to fd.
+static bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t w = write(fd, data, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        data += w, size -= (size_t)w;
+    }
+    return true;
+}
+
+int host_write_file(const char* dos, const void* data, size_t size) {
+    std::string p;
+    int rc = host_map(dos, p);
+    if (rc != HOST_OK) return rc;
+    if (!data && size) return host_errno_result(EINVAL), HOST_EINVAL;
+    size_t slash = p.find_last_of('/');
+    std::string dir = slash == std::string::npos || slash == 0 ? "/" : p.substr(0, slash);
+    // A fresh name beside the file; O_EXCL also refuses a link planted there.
+    std::string tmp;
+    int fd = -1;
+    for (int n = 0; fd < 0 && n < 100; n++) {
+        tmp = p + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp";
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return host_errno_result(errno);
+    }
+    if (fd < 0) return host_errno_result(EEXIST);
+    bool ok = write_all(fd, static_cast<const char*>(data), size) && fsync(fd) == 0;
+    int e = errno;
+    if (close(fd) != 0 && ok) ok = false, e = errno;
+    if (ok && rename(tmp.c_str(), p.c_str()) != 0) ok = false, e = errno;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return host_errno_result(e ? e : EIO);
+    }
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd); // the rename itself reaches the disk
+        close(dfd);
+    }
+    return HOST_OK;
 }

@@ -6,10 +6,13 @@
 //   DOS paths ............. host_to_native, host_from_native, host_getcwd, host_chdir
 //   DOS path text ......... host_is_sep, host_has_dotdot, host_ieq, host_ieq_n
 //   files and folders ..... host_fopen, host_remove, host_mkdir, host_rmdir,
-//                           host_exists, host_is_dir, host_copy_mode, host_copy_file
+//                           host_exists, host_is_dir, host_copy_mode, host_copy_file,
+//                           host_same_file, host_write_file
+//   the machine's places .. host_native_in_machine
 //   drives ................ host_drive_type, host_drive_free, host_drive_free32,
 //                           host_drive_list, host_cd_drive, host_windows_dir
-//   processes ............. host_split_cmdline, host_free_args, host_run
+//   processes ............. host_split_cmdline, host_free_args, host_run,
+//                           host_command_line
 //   registry .............. lib/host/registry.h
 //   shortcuts ............. lib/host/shortcut.h
 //
@@ -21,11 +24,13 @@
 //   QV_ROOT names it; when unset (or empty) it is $XDG_DATA_HOME/quorvale, and
 //   ~/.local/share/quorvale when XDG_DATA_HOME is unset or not absolute. A
 //   relative QV_ROOT is taken from the current directory and QV_ROOT is then
-//   set to the absolute path, so started programs share the machine. On
-//   first use it is created with:
+//   set to the absolute path, so started programs share the machine. A root
+//   named by QV_ROOT is made only when its parent folder exists (nothing is
+//   made outside it); the default root is made with its parents. On first use
+//   it is created with:
 //     dosdevices/c: -> ../drive_c    (drive C, a relative symlink as Wine does)
-//     drive_c/WINDOWS                (the Windows directory, C:\WINDOWS)
-//     drive_c/WINDOWS/Start Menu/Programs
+//     drive_c/WINDOWS                (the Windows directory, C:\WINDOWS; made
+//     drive_c/WINDOWS/Start Menu/Programs   only while drive C lies inside the root)
 //     registry.reg                   (seeded, see registry.h)
 //   Drives are the entries "x:" of dosdevices (symlinks to folders, or
 //   folders); a user adds one with  ln -s /mnt/big "$QV_ROOT/dosdevices/e:".
@@ -154,6 +159,25 @@ int host_is_dir(const char* dos); // 1 or 0
 int host_copy_mode(const char* src_dos, const char* dst_dos);
 // Copies a file (created or truncated, owner read/write, src's execute bits).
 int host_copy_file(const char* src_dos, const char* dst_dos);
+// 1 when both paths name one existing file or folder (the same device and
+// inode, whatever links, case or separators lead there), 0 otherwise.
+int host_same_file(const char* a_dos, const char* b_dos);
+// Replaces the file dos with size bytes of data: they are written to a fresh
+// temporary file beside it (created exclusively, so never through a link
+// planted at its name), flushed, and renamed over dos. On failure the old
+// file stays as it was and the temporary file is removed.
+int host_write_file(const char* dos, const void* data, size_t size);
+
+// ---------------------------------------------------------------------------
+// The machine's places
+
+// 1 when the host path native (absolute, its links resolved) lies inside the
+// machine: inside the machine root, or inside the folder of a drive that
+// holds neither the machine root nor the user's home folder. A drive mapped to
+// "/", to a home folder or to a folder above one shows the whole host, not a
+// place of the emulated machine, so nothing there counts as inside; a drive
+// mapped to a folder of its own (ln -s /mnt/big dosdevices/e:) does.
+int host_native_in_machine(const char* native);
 
 // ---------------------------------------------------------------------------
 // Drives
@@ -213,3 +237,14 @@ void host_free_args(char** argv);
 // an empty command, HOST_EFAIL otherwise.
 int host_run(const char* program, const char* cmdline, const char* workdir, int wait,
              int* exit_status);
+
+// The whole command line this program was started with, as Windows hands it
+// to a program: the text the starting program gave host_run, so that two
+// spaces in a row stay two. host_run passes it down in the environment
+// variable QV_CMDLINE; it is taken only when it splits (host_split_cmdline)
+// into exactly argc and argv, so a line meant for another program is never
+// used. Otherwise (a program started from a shell, say) the line is made
+// from argv, each argument written so that splitting gives it back. Returns
+// the length, or HOST_ERANGE when it does not fit outsize bytes (out is then
+// "").
+int host_command_line(int argc, char** argv, char* out, size_t outsize);

@@ -5,7 +5,7 @@
 //   state and errors ...... g_host, host_errno_result, host_last_errno
 //   DOS path text ......... host_ieq, host_ieq_n, host_has_dotdot
 //   machine root .......... host_init, host_exit, host_root
-//   drives ................ host_drive_folder
+//   drives ................ host_drive_folder, host_native_in_machine
 //   DOS -> host ........... find_ci (folder listings), host_map, host_to_native
 //   host -> DOS ........... host_from_native, host_getcwd, host_chdir
 #include "lib/host/host.h"
@@ -125,7 +125,7 @@ static bool make_dir(const std::string& p) {
     return errno == EEXIST && is_dir_path(p);
 }
 
-// mkdir -p for the root itself, which may sit under folders not yet made.
+// mkdir -p, for the default root only (see host_init).
 static bool make_dirs(const std::string& p) {
     if (is_dir_path(p)) return true;
     size_t slash = p.find_last_of('/');
@@ -133,12 +133,20 @@ static bool make_dirs(const std::string& p) {
     return make_dir(p);
 }
 
+// a is b or one of b's folders (both absolute and clean).
+static bool contains(const std::string& a, const std::string& b) {
+    if (a == "/") return true;
+    return b.compare(0, a.size(), a) == 0 && (b.size() == a.size() || b[a.size()] == '/');
+}
+
 // ---------------------------------------------------------------------------
 // Machine root
 
-static bool root_from_env(std::string& out) {
+// The root named by the environment; *chosen tells whether QV_ROOT named it.
+static bool root_from_env(std::string& out, bool* chosen) {
     const char* r = getenv("QV_ROOT");
-    if (r && *r) {
+    *chosen = r && *r;
+    if (*chosen) {
         out = r;
         return true;
     }
@@ -209,13 +217,18 @@ static void clear_listings();
 int host_init(void) {
     if (g_host.inited) return HOST_OK;
     std::string root;
-    if (!root_from_env(root)) return host_errno_result(EINVAL), HOST_EFAIL;
+    bool chosen = false;
+    if (!root_from_env(root, &chosen)) return host_errno_result(EINVAL), HOST_EFAIL;
     if (root[0] != '/') {
         std::string cwd;
         if (!native_cwd(cwd)) return host_errno_result(errno), HOST_EFAIL;
         root = cwd + "/" + root;
     }
-    if (!make_dirs(root)) return host_errno_result(errno), HOST_EFAIL;
+    // Nothing is made outside the root: a root named by QV_ROOT must have its
+    // parent folder already (a mistyped QV_ROOT makes no tree of folders).
+    // The default root's parents are the user's data folder, which the XDG
+    // rules let a program make.
+    if (!(chosen ? make_dir(root) : make_dirs(root))) return host_errno_result(errno), HOST_EFAIL;
     if (!resolve(root, g_host.root)) return host_errno_result(errno), HOST_EFAIL;
     // Programs started from here find the same machine, whatever their folder.
     const char* env = getenv("QV_ROOT");
@@ -237,8 +250,10 @@ int host_init(void) {
             return host_errno_result(e), HOST_EFAIL;
         }
     }
+    // The Windows folders only where drive C lies inside the root: a drive C
+    // mapped elsewhere belongs to the user, who made its folders.
     std::string c;
-    if (host_drive_folder('C', c)) {
+    if (host_drive_folder('C', c) && contains(r, c)) {
         make_dir(c + "/WINDOWS");
         make_dir(c + "/WINDOWS/Start Menu");
         make_dir(c + "/WINDOWS/Start Menu/Programs");
@@ -305,6 +320,24 @@ bool host_drive_folder(char letter, std::string& out) {
     if (!is_letter(letter) || g_host.root.empty()) return false;
     refresh_drives();
     return drive_folder_cached(letter, out);
+}
+
+int host_native_in_machine(const char* native) {
+    if (!host_ready() || !native || native[0] != '/') return 0;
+    std::string p = native;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (contains(g_host.root, p)) return 1;
+    std::string home;
+    const char* h = getenv("HOME");
+    if (h && *h && !resolve(h, home)) home = h;
+    refresh_drives();
+    for (char l = 'A'; l <= 'Z'; l++) {
+        std::string f;
+        if (!drive_folder_cached(l, f) || !contains(f, p)) continue;
+        if (contains(f, g_host.root) || (!home.empty() && contains(f, home))) continue;
+        return 1;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

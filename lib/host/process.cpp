@@ -1,9 +1,16 @@
 // Processes: Windows command lines and program start.
 //
 // Index
-//   command line .......... host_split_cmdline, host_free_args
+//   command line .......... host_split_cmdline, host_free_args, host_command_line
 //   program lookup ........ find_program
 //   start ................. host_run
+//
+// The whole command line reaches the started program as Windows hands it
+// over: in the environment variable QV_CMDLINE, set for that program alone
+// (its environment is this process's with QV_CMDLINE replaced). The program
+// reads it back with host_command_line, which takes it only when it splits
+// into the program's own argv, so a line inherited by a program started some
+// other way is never taken for its own.
 //
 // A program is started with fork and execv, never through a shell, so nothing
 // in a command line is interpreted beyond the splitting rules. Exec failures
@@ -105,6 +112,50 @@ void host_free_args(char** argv) {
     if (!argv) return;
     for (char** a = argv; *a; a++) free(*a);
     free(argv);
+}
+
+static constexpr char kCmdlineVar[] = "QV_CMDLINE";
+
+// Appends one argument written so that split() gives it back: the program
+// name (first) is quoted on a space or tab and cannot hold a quote; the others
+// follow the backslash and quote rules.
+static void append_arg(std::string& line, const std::string& a, bool first) {
+    if (!line.empty()) line += ' ';
+    bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+    if (first) {
+        line += quote ? '"' + a + '"' : a;
+        return;
+    }
+    if (quote) line += '"';
+    for (size_t i = 0; i <= a.size(); i++) {
+        size_t slashes = 0;
+        while (i < a.size() && a[i] == '\\') slashes++, i++;
+        if (i == a.size()) {
+            line.append(quote ? 2 * slashes : slashes, '\\');
+            break;
+        }
+        line.append(a[i] == '"' ? 2 * slashes + 1 : slashes, '\\');
+        line += a[i];
+    }
+    if (quote) line += '"';
+}
+
+int host_command_line(int argc, char** argv, char* out, size_t outsize) {
+    if (out && outsize) out[0] = 0;
+    std::string line;
+    const char* given = getenv(kCmdlineVar);
+    bool taken = false;
+    if (given && argc >= 1 && argv) {
+        std::vector<std::string> args = split(given);
+        taken = args.size() == (size_t)argc;
+        for (int i = 0; taken && i < argc; i++) taken = argv[i] && args[(size_t)i] == argv[i];
+        if (taken) line = given;
+    }
+    for (int i = 0; !taken && argv && i < argc; i++)
+        if (argv[i]) append_arg(line, argv[i], i == 0);
+    if (!out || line.size() >= outsize) return HOST_ERANGE;
+    memcpy(out, line.c_str(), line.size() + 1);
+    return (int)line.size();
 }
 
 // ---------------------------------------------------------------------------
@@ -227,8 +278,21 @@ static void no_inherit(int maxfd) {
     for (int fd = 3; fd < maxfd; fd++) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-[[noreturn]] static void child(const char* path, char** argv, const char* dir, int errfd,
-                               int maxfd) {
+// This process's environment with QV_CMDLINE set to line, for the program
+// about to start. The strings point into env_text.
+static std::vector<char*> child_env(const std::string& line, std::vector<std::string>& env_text) {
+    size_t n = strlen(kCmdlineVar);
+    for (char** e = environ; e && *e; e++)
+        if (strncmp(*e, kCmdlineVar, n) != 0 || (*e)[n] != '=') env_text.push_back(*e);
+    env_text.push_back(std::string(kCmdlineVar) + "=" + line);
+    std::vector<char*> env;
+    for (std::string& t : env_text) env.push_back(t.data());
+    env.push_back(nullptr);
+    return env;
+}
+
+[[noreturn]] static void child(const char* path, char** argv, char** envp, const char* dir,
+                               int errfd, int maxfd) {
     no_inherit(maxfd);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
@@ -241,7 +305,7 @@ static void no_inherit(int maxfd) {
         write_errno(errfd, errno);
         _exit(127);
     }
-    execv(path, argv);
+    execve(path, argv, envp);
     write_errno(errfd, errno);
     _exit(127);
 }
@@ -277,6 +341,9 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
     }
     char** argv = to_argv(args);
     if (!argv) return host_errno_result(ENOMEM);
+    // The program reads its whole command line back (host_command_line).
+    std::vector<std::string> env_text;
+    std::vector<char*> envp = child_env((cmdline && *cmdline) ? cmdline : name, env_text);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -299,7 +366,7 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
             }
             if (g > 0) _exit(0);
         }
-        child(path.c_str(), argv, d, fds[1], maxfd);
+        child(path.c_str(), argv, envp.data(), d, fds[1], maxfd);
     }
     int fork_errno = errno;
     close(fds[1]);

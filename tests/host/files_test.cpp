@@ -76,3 +76,40 @@ TEST_F(HostFiles, CopiesKeepExecuteBits) {
     EXPECT_EQ(host_copy_file("C:\\NONE", "C:\\x"), HOST_ENOENT);
     EXPECT_FALSE(fs::exists(c / "x"));
 }
+
+TEST_F(HostFiles, SameFileThroughLinksCaseAndSeparators) {
+    write_file(c / "Game/uninst.log", "x");
+    write_file(c / "Other/uninst.log", "x");
+    std::filesystem::create_directory_symlink(c / "Game", c / "Link");
+    struct {
+        const char* a;
+        const char* b;
+        int same;
+    } cases[] = {
+        {"C:\\Game\\uninst.log", "c:/GAME/UNINST.LOG", 1},
+        {"C:\\Game\\uninst.log", "C:\\Link\\uninst.log", 1}, // the same file under another name
+        {"C:\\Game", "C:\\Link\\", 1},
+        {"C:\\Game\\uninst.log", "C:\\Other\\uninst.log", 0}, // equal content, other file
+        {"C:\\Game\\uninst.log", "C:\\Game\\none.log", 0},
+        {"C:\\Game\\none.log", "C:\\Game\\none.log", 0}, // nothing there
+    };
+    for (auto& k : cases) EXPECT_EQ(host_same_file(k.a, k.b), k.same) << k.a << " " << k.b;
+}
+
+TEST_F(HostFiles, WriteFileReplacesWholeOrNotAtAll) {
+    write_file(c / "Game/uninst.log", "old");
+    ASSERT_EQ(host_write_file("C:\\GAME\\UNINST.LOG", "new text", 8), HOST_OK);
+    EXPECT_EQ(read_file(c / "Game/uninst.log"), "new text");
+    // Only the file is left: no temporary beside it.
+    auto entries = [&] {
+        auto it = std::filesystem::directory_iterator(c / "Game");
+        return std::distance(begin(it), end(it));
+    };
+    EXPECT_EQ(entries(), 1);
+    // A folder in the way: the write fails, the temporary file is gone.
+    std::filesystem::create_directories(c / "Game/sub");
+    EXPECT_NE(host_write_file("C:\\GAME\\SUB", "x", 1), HOST_OK);
+    EXPECT_TRUE(std::filesystem::is_directory(c / "Game/sub"));
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(host_write_file("C:\\NONE\\x.log", "x", 1), HOST_ENOENT);
+}

@@ -200,3 +200,46 @@ TEST(HostPathText, DotDotComponentsAndCaseBlindNames) {
     EXPECT_FALSE(host_ieq_n("GAME.EXE\0x", "game.exe\0y", 10));
     EXPECT_TRUE(host_is_sep('/') && host_is_sep('\\') && !host_is_sep(':'));
 }
+
+TEST_F(HostPaths, RootSetUpMakesNothingOutsideIt) {
+    // A drive C mapped outside the root gets no Windows folders made there.
+    fs::create_directories(tmp / "elsewhere");
+    fs::create_directories(tmp / "root2/dosdevices");
+    fs::create_directory_symlink(tmp / "elsewhere", tmp / "root2/dosdevices/c:");
+    setenv("QV_ROOT", (tmp / "root2").c_str(), 1);
+    restart();
+    EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+    // A root whose parent folder is missing is not made, nor its parents.
+    setenv("QV_ROOT", (tmp / "missing/parent/root").c_str(), 1);
+    host_exit();
+    EXPECT_EQ(host_init(), HOST_EFAIL);
+    EXPECT_FALSE(fs::exists(tmp / "missing"));
+    setenv("QV_ROOT", root.c_str(), 1);
+    restart();
+}
+
+TEST_F(HostPaths, WhatLiesInsideTheMachine) {
+    fs::create_directories(tmp / "big/Games");
+    fs::create_directories(tmp / "home/me/Games");
+    fs::create_symlink(tmp / "big", root / "dosdevices/e:");
+    fs::create_symlink("/", root / "dosdevices/z:");
+    fs::create_symlink(tmp / "home", root / "dosdevices/h:");
+    fs::create_symlink(tmp, root / "dosdevices/t:"); // holds the machine root
+    std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", (tmp / "home/me").c_str(), 1);
+    struct {
+        fs::path p;
+        int inside;
+    } cases[] = {
+        {c / "GAMES/X", 1},
+        {root, 1},
+        {tmp / "big/Games", 1},     // a drive of its own
+        {tmp / "home/me/Games", 0}, // only through a drive that holds the home folder
+        {"/etc", 0},                // only through a drive mapped to "/"
+        {tmp / "cd", 1},            // the CD: a folder of its own
+        {tmp / "other", 0},         // only through the drive that holds the root
+    };
+    for (auto& k : cases) EXPECT_EQ(host_native_in_machine(k.p.c_str()), k.inside) << k.p;
+    EXPECT_EQ(host_native_in_machine("relative/path"), 0);
+    setenv("HOME", old_home.c_str(), 1);
+}

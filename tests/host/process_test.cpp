@@ -91,6 +91,51 @@ TEST_F(HostProcess, ArgumentsWorkdirAndExeRule) {
     EXPECT_EQ(recorded(), want);
 }
 
+TEST_F(HostProcess, ProgramGetsItsWholeCommandLine) {
+    // Two spaces in a row, a tab and quotes reach the program as they were
+    // given; a line inherited from this process is replaced.
+    setenv("QV_CMDLINE", "inherited line", 1);
+    setenv("QV_RECORD_CMDLINE", "1", 1);
+    const char* line = "C:\\BIN\\DUMP.EXE -fC:\\MY  GAME\\uninst.log \t\"a  b\"";
+    int status = -1;
+    ASSERT_EQ(host_run(nullptr, line, nullptr, 1, &status), HOST_OK);
+    EXPECT_EQ(recorded().back(), std::string("cmdline ") + line);
+    ASSERT_EQ(host_run("C:\\BIN\\DUMP", nullptr, nullptr, 1, &status), HOST_OK);
+    EXPECT_EQ(recorded().back(), "cmdline C:\\BIN\\DUMP");
+    unsetenv("QV_RECORD_CMDLINE");
+    unsetenv("QV_CMDLINE");
+}
+
+TEST(HostCmdline, WholeLineReadBackOnlyWhenItIsThisProgramsOwn) {
+    char out[256];
+    const char* given = "qvuninst.exe  -fC:\\MY  GAME\\uninst.log";
+    char* split[] = {(char*)"qvuninst.exe", (char*)"-fC:\\MY", (char*)"GAME\\uninst.log", nullptr};
+    setenv("QV_CMDLINE", given, 1);
+    EXPECT_EQ(host_command_line(3, split, out, sizeof out), (int)strlen(given));
+    EXPECT_STREQ(out, given);
+    EXPECT_EQ(host_command_line(3, split, out, 10), HOST_ERANGE);
+    EXPECT_STREQ(out, "");
+
+    // A line that does not split into argv belongs to another program: the
+    // line is made from argv, and splitting it gives argv back.
+    char* other[] = {(char*)"C:\\Program Files\\x.exe",
+                     (char*)"a b",
+                     (char*)"q\"uote",
+                     (char*)"dir\\",
+                     (char*)"",
+                     (char*)"c:\\x\\",
+                     nullptr};
+    for (bool inherited : {true, false}) {
+        if (!inherited) unsetenv("QV_CMDLINE");
+        ASSERT_GT(host_command_line(6, other, out, sizeof out), 0);
+        EXPECT_STREQ(out, "\"C:\\Program Files\\x.exe\" \"a b\" q\\\"uote dir\\ \"\" c:\\x\\");
+        char** argv = nullptr;
+        ASSERT_EQ(host_split_cmdline(out, &argv), 6);
+        for (int i = 0; i < 6; i++) EXPECT_STREQ(argv[i], other[i]) << i;
+        host_free_args(argv);
+    }
+}
+
 TEST_F(HostProcess, ProgramInheritsNoDescriptors) {
     int leak = open("/dev/null", O_RDONLY); // not close-on-exec
     ASSERT_GE(leak, 3);

@@ -3,8 +3,9 @@
 // a temporary name and renamed, so a reader never sees half a record). When
 // QV_WAIT_FOR names a file, first waits (10 s at most) for it to appear and
 // records "go" or "timeout" as the last line. With QV_FDS set, records
-// "fds N" last: the number of open descriptors above stderr. Exits with
-// QV_EXIT (default 0).
+// "fds N" last: the number of open descriptors above stderr. With
+// QV_RECORD_CMDLINE set, records "cmdline TEXT" last: the whole command line
+// handed down in QV_CMDLINE. Exits with QV_EXIT (default 0).
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < argc; i++) fprintf(f, "%s\n", argv[i]);
         if (wait_for && *wait_for) fprintf(f, "%s\n", go ? "go" : "timeout");
         if (getenv("QV_FDS")) fprintf(f, "fds %d\n", fds);
+        if (getenv("QV_RECORD_CMDLINE"))
+            fprintf(f, "cmdline %s\n", getenv("QV_CMDLINE") ? getenv("QV_CMDLINE") : "<none>");
         fclose(f);
         rename(tmp.c_str(), rec);
     }

@@ -7,10 +7,19 @@
 // - An entry longer than 511 characters is dropped, not cut (a cut path would
 //   name another file), and the drop is reported on the debug channel.
 // - moveFile removes a partial destination after a failed copy, and treats a
-//   move onto the same file (an installation into the root of drive C) as done
-//   instead of truncating the only copy.
-// - The temporary log is always C:\uninst.log; drive C always exists in the
-//   machine root.
+//   move onto the same file (an installation into the root of drive C, or a
+//   destination reached through a folder link) as done instead of truncating
+//   the only copy: the files themselves are compared (device and inode), not
+//   their path texts.
+// - The temporary log is C:\uninst.log, held with the named lock
+//   "uninst.log" from uninstCreate until the log has been moved. Two
+//   installers running at once must not share it (one would truncate the
+//   other's log): a run that finds the lock taken uses the next free one of
+//   C:\uninst2.log ... C:\uninst16.log, each with its lock "uninst.log.N".
+//   The kept log is always destination\uninst.log. A temporary log left by a
+//   run that ended early is not locked, so the next run replaces it. Where no
+//   lock can be taken at all (no runtime folder), C:\uninst.log is used as it
+//   always was. Drive C always exists in the machine root.
 #include "install/uninst.h"
 
 #include <cstdarg>
@@ -21,12 +30,39 @@
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/host/host.h"
+#include "lib/host/video.h"
 
 namespace {
 
 FILE* fp;
 char tempPath[UNINST_PATH_SIZE];
 char finalPath[UNINST_PATH_SIZE];
+int tempLock = -1; // the named lock that keeps tempPath this run's
+
+constexpr int kTempSlots = 16;
+
+// Takes the first free temporary log: C:\uninst.log, else C:\uninstN.log.
+void chooseTempPath() {
+    host_unlock_named(tempLock);
+    tempLock = -1;
+    for (int slot = 0; slot < kTempSlots; slot++) {
+        char lockName[32];
+        if (slot == 0)
+            snprintf(lockName, sizeof lockName, "uninst.log");
+        else
+            snprintf(lockName, sizeof lockName, "uninst.log.%d", slot + 1);
+        int h = host_lock_named(lockName);
+        if (h == VIDEO_EEXIST) continue; // another installer's
+        if (h < 0) break;                // no locks here: the fixed place
+        tempLock = h;
+        if (slot > 0) {
+            snprintf(tempPath, sizeof tempPath, "C:\\uninst%d.log", slot + 1);
+            return;
+        }
+        break;
+    }
+    snprintf(tempPath, sizeof tempPath, "C:\\%s", "uninst.log");
+}
 
 constexpr const char* kLineEnd = "\r\n";
 
@@ -51,11 +87,13 @@ int uninstCreate(const char* title, const char* destination) {
     }
     if (!joinPath(finalPath, sizeof finalPath, destination ? destination : "", "uninst.log"))
         finalPath[0] = '\0';
-    snprintf(tempPath, sizeof tempPath, "C:\\%s", "uninst.log");
+    chooseTempPath();
 
     fp = host_fopen(tempPath, "wb");
     if (!fp) {
         instDebugPrintf("Couldn't create uninstall log %s\n", tempPath);
+        host_unlock_named(tempLock);
+        tempLock = -1;
         return 0;
     }
 
@@ -106,16 +144,13 @@ int uninstClose(void) {
     fp = nullptr;
     if (!finalPath[0] || !moveFile(tempPath, finalPath))
         showStringBox("ErrMovingUninst", finalPath);
+    host_unlock_named(tempLock);
+    tempLock = -1;
     return 1;
 }
 
 int moveFile(const char* source, const char* destination) {
-    char srcNative[HOST_PATH_MAX];
-    char dstNative[HOST_PATH_MAX];
-    if (host_to_native(source, srcNative, sizeof srcNative) == HOST_OK &&
-        host_to_native(destination, dstNative, sizeof dstNative) == HOST_OK &&
-        strcmp(srcNative, dstNative) == 0)
-        return host_exists(source); // already in place
+    if (host_same_file(source, destination)) return 1; // already in place
 
     FILE* in = host_fopen(source, "rb");
     if (!in) return 0;

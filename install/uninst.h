@@ -1,8 +1,9 @@
 // uninst: the uninstall log the installer writes while it works.
 //
 // The log is opened at a fixed temporary place (C:\uninst.log, because the
-// destination does not exist yet when logging starts), receives one line per
-// item the installation creates, and is moved into the destination at the end.
+// destination does not exist yet when logging starts; C:\uninstN.log while
+// another installer holds that one), receives one line per item the
+// installation creates, and is moved into the destination at the end.
 // File form (every line ends with CR LF):
 //
 //   Quorvale Uninstaller Version 1.0 (Jul 10 1997)
@@ -47,8 +48,9 @@ int uninstClose(void);
 
 // Copies source to destination byte for byte in 4096-byte blocks, then removes
 // the source. 0 when anything fails: the source is then kept (a partial
-// destination is removed; a complete one stays when only the removal failed). Moving a file onto
-// itself keeps it and returns 1.
+// destination is removed; a complete one stays when only the removal failed).
+// Moving a file onto itself (the same file, under any name) keeps it and
+// returns 1.
 int moveFile(const char* source, const char* destination);
 
 // The paths of the current (or last) log; empty before the first uninstCreate.

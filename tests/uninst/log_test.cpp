@@ -3,6 +3,7 @@
 #include "tests/uninst/fixture.h"
 
 #include <regex>
+#include <sys/wait.h>
 
 #include "install/instsys.h"
 #include "install/uninst.h"
@@ -96,6 +97,68 @@ TEST_F(LogTest, MoveFileCopiesBytesAndRemovesTheSource) {
     EXPECT_EQ(readFile(c / "src.bin"), "keep");
     EXPECT_EQ(moveFile("C:\\none.bin", "C:\\dst.bin"), 0);
     EXPECT_FALSE(fs::exists(c / "dst.bin"));
+}
+
+TEST_F(LogTest, MoveOntoTheSameFileThroughAFolderLinkKeepsIt) {
+    // The destination is drive C's root under another name: the log is
+    // already where it belongs and must not be truncated or removed.
+    fs::create_directory_symlink(c, c / "LINK");
+    ASSERT_EQ(uninstCreate("T", "C:\\LINK"), 1);
+    uninstLogEntry("Copied %s", "C:\\LINK\\game.exe");
+    uninstClose();
+    EXPECT_TRUE(g_messages.empty());
+    std::string text = readFile(c / "uninst.log");
+    EXPECT_NE(text.find("Copied C:\\LINK\\game.exe\r\n-- Log End--\r\n"), std::string::npos)
+        << text;
+
+    writeFile(c / "GAME" / "a.txt", "keep");
+    EXPECT_EQ(moveFile("C:\\GAME\\a.txt", "C:\\LINK\\game\\A.TXT"), 1);
+    EXPECT_EQ(readFile(c / "GAME" / "a.txt"), "keep");
+}
+
+TEST_F(LogTest, TwoInstallersAtOnceKeepTheirOwnLogs) {
+    // The first installer (a child process) opens its log and logs one entry;
+    // the second opens its own while the first is still running; both go on.
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    fs::create_directories(c / "FIRST");
+    fs::create_directories(c / "SECOND");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char b = 0;
+        int ok = uninstCreate("First", "C:\\FIRST");
+        uninstLogEntry("Copied %s", "C:\\FIRST\\one");
+        ok = ok && write(toParent[1], "1", 1) == 1 && read(toChild[0], &b, 1) == 1;
+        uninstLogEntry("Copied %s", "C:\\FIRST\\two");
+        uninstClose();
+        _exit(ok && g_messages.empty() ? 0 : 1);
+    }
+    char b = 0;
+    ASSERT_EQ(read(toParent[0], &b, 1), 1);
+    ASSERT_EQ(uninstCreate("Second", "C:\\SECOND"), 1);
+    uninstLogEntry("Copied %s", "C:\\SECOND\\one");
+    ASSERT_EQ(write(toChild[1], "1", 1), 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    uninstLogEntry("Copied %s", "C:\\SECOND\\two");
+    uninstClose();
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+    EXPECT_TRUE(g_messages.empty());
+
+    for (const char* name : {"FIRST", "SECOND"}) {
+        auto lines = crlfLines(readFile(c / name / "uninst.log"));
+        std::string n = name;
+        ASSERT_EQ(lines.size(), 13u) << name;
+        EXPECT_EQ(lines[6], n == "FIRST" ? "Program: First" : "Program: Second");
+        EXPECT_EQ(lines[10], "Copied C:\\" + n + "\\one");
+        EXPECT_EQ(lines[11], "Copied C:\\" + n + "\\two");
+        EXPECT_EQ(lines[12], "-- Log End--");
+    }
+    EXPECT_FALSE(fs::exists(c / "uninst.log"));
+    EXPECT_FALSE(fs::exists(c / "uninst2.log"));
 }
 
 // ---- Roll-back ------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <regex>
+#include <sys/wait.h>
 
 #include "install/instsys.h"
 #include "install/registry.h"
@@ -179,7 +180,30 @@ protected:
         return out;
     }
 
+    // Runs a command (the uninstaller) headless with the given answers;
+    // returns its exit status. The transcript of its boxes is in transcript.
+    int runHeadless(const std::string& command, const char* answers) {
+        writeFile(tmp / "script.txt", answers);
+        fs::remove(tmp / "transcript.txt");
+        setenv("QV_VIDEO", "headless", 1);
+        setenv("QV_SCRIPT", (tmp / "script.txt").c_str(), 1);
+        setenv("QV_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
+        int status = -1;
+        EXPECT_EQ(host_run(nullptr, command.c_str(), nullptr, 1, &status), HOST_OK) << command;
+        unsetenv("QV_SCRIPT");
+        unsetenv("QV_TRANSCRIPT");
+        transcript = readFile(tmp / "transcript.txt");
+        return status;
+    }
+    static bool keyExists(const std::string& key) {
+        HostRegKey* k = nullptr;
+        if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, key.c_str(), &k) != HOST_OK) return false;
+        host_reg_close(k);
+        return true;
+    }
+
     Snapshot before;
+    std::string transcript;
 };
 
 TEST_F(EndToEnd, InstallThenUninstallWithTheRegisteredCommand) {
@@ -316,6 +340,86 @@ TEST_F(EndToEnd, InstallingTwiceLogsNoKeyTwice) {
     EXPECT_EQ(log.find("AddedRegKey"), std::string::npos);
     EXPECT_EQ(log.find("MadeDir"), std::string::npos);
     EXPECT_NE(log.find("MadeShortcut"), std::string::npos);
+}
+
+TEST_F(EndToEnd, TwoEditionsSharingTitleAndExecutableAreRemovedOneAfterTheOther) {
+    // The demo, then the full game: the same title, executable and shortcut
+    // names, another folder. The full game's installer finds the keys there
+    // and writes its own values into them.
+    install();
+    snprintf(destPath, sizeof destPath, "C:\\GAMES\\FULL");
+    install();
+    EXPECT_TRUE(g_messages.empty());
+    std::string fullCommand = uninstallString();
+    EXPECT_EQ(fullCommand, "C:\\WINDOWS\\qvuninst.exe -fC:\\GAMES\\FULL\\uninst.log");
+    const std::string app = std::string(HOST_REG_APP_PATHS) + "\\GAME.EXE";
+    const std::string un = std::string(HOST_REG_UNINSTALL) + "\\Demo Game";
+
+    // Removing the demo keeps everything the full game uses.
+    EXPECT_EQ(runHeadless(std::string("C:\\WINDOWS\\qvuninst.exe -f") + kDest + "\\uninst.log",
+                          "answer yes\nanswer ok\n"),
+              0)
+        << transcript;
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_TRUE(keyExists(app));
+    EXPECT_EQ(uninstallString(), fullCommand);
+    EXPECT_TRUE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
+    EXPECT_TRUE(fs::exists(c / "GAMES" / "FULL" / "GAME.EXE"));
+    EXPECT_TRUE(fs::exists(programs / "Quorvale Demo" / "Demo Game.lnk"));
+    EXPECT_NE(transcript.find("Demo Game was removed. These items stay for another product:"),
+              std::string::npos)
+        << transcript;
+
+    // The full game can still be removed, with its registered command.
+    EXPECT_EQ(runHeadless(fullCommand, "answer yes\nanswer ok\n"), 0) << transcript;
+    EXPECT_FALSE(fs::exists(c / "GAMES"));
+    EXPECT_FALSE(keyExists(app));
+    EXPECT_FALSE(keyExists(un));
+    EXPECT_FALSE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
+    EXPECT_FALSE(fs::exists(programs / "Quorvale Demo" / "Demo Game.lnk"));
+}
+
+TEST_F(EndToEnd, DestinationWithTwoSpacesInARow) {
+    // The registered command keeps its form; the uninstaller gets the whole
+    // text after -f from the command line as it was given.
+    snprintf(destPath, sizeof destPath, "C:\\MY  GAME");
+    install();
+    EXPECT_TRUE(g_messages.empty());
+    std::string command = uninstallString();
+    EXPECT_EQ(command, "C:\\WINDOWS\\qvuninst.exe -fC:\\MY  GAME\\uninst.log");
+    EXPECT_EQ(runHeadless(command, "answer yes\nanswer ok\n"), 0) << transcript;
+    EXPECT_NE(transcript.find("Demo Game was removed."), std::string::npos) << transcript;
+    EXPECT_EQ(diff(before, snapshot()), "");
+}
+
+TEST_F(EndToEnd, CommandLineErrorsAndExitStatus) {
+    const std::string bin = QVUNINST_BIN;
+    auto run = [&](const std::string& args) {
+        std::string cmd = "QV_VIDEO=headless QV_TRANSCRIPT='" + (tmp / "t.txt").string() + "' '" +
+                          bin + "' " + args + " >'" + (tmp / "out.txt").string() + "' 2>'" +
+                          (tmp / "err.txt").string() + "'";
+        int rc = std::system(cmd.c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    // A log that is not there is a failure, not a usage error; the path after
+    // "-f " has no leading blank.
+    EXPECT_EQ(run("-f 'C:\\NO WHERE\\uninst.log'"), 1);
+    std::string err = readFile(tmp / "err.txt");
+    EXPECT_NE(err.find("Cannot read the uninstall log C:\\NO WHERE\\uninst.log: No such file"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(run("'-fC:\\NOWHERE\\uninst.log'"), 1);
+    // A damaged log is refused (3); usage errors are 2.
+    writeFile(c / "GAMES" / "X" / "uninst.log", "not a log");
+    EXPECT_EQ(run("'-fC:\\GAMES\\X\\uninst.log'"), 3) << readFile(tmp / "err.txt");
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(run("-f"), 2);
+    EXPECT_EQ(run("extra '-fC:\\GAMES\\X\\uninst.log'"), 2);
+    EXPECT_NE(readFile(tmp / "err.txt").find("usage: qvuninst"), std::string::npos);
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(readFile(tmp / "out.txt").find("usage: qvuninst"), std::string::npos);
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(readFile(tmp / "out.txt"), "qvuninst 1.0\n");
 }
 
 TEST_F(EndToEnd, UninstallerMissingFromTheArchive) {

@@ -2,7 +2,11 @@
 // refuses from a log that does not come from an honest installation.
 #include "tests/uninst/fixture.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "lib/host/registry.h"
+#include "lib/host/shortcut.h"
 #include "tools/qvuninst/uninstaller.h"
 
 namespace {
@@ -24,6 +28,15 @@ bool keyExists(const std::string& key) {
     if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, key.c_str(), &k) != HOST_OK) return false;
     host_reg_close(k);
     return true;
+}
+
+// A shortcut file at a DOS path that starts target.
+void makeLink(const char* lnk, const char* target) {
+    static HostShortcut link;
+    link = HostShortcut{};
+    snprintf(link.target, sizeof link.target, "%s", target);
+    link.show = HOST_SHOW_NORMAL;
+    ASSERT_EQ(host_lnk_write(lnk, &link), HOST_OK) << lnk;
 }
 
 int yes(const char*) {
@@ -59,7 +72,8 @@ protected:
 TEST_F(UninstallerTest, RemovesEverythingTheLogNamesLastFirst) {
     writeFile(game / "DATA" / "a b.dat", "x");
     writeFile(game / "game.exe", "x");
-    writeFile(programs / "Demo" / "Demo.lnk", "L");
+    fs::create_directories(programs / "Demo");
+    makeLink("C:\\WINDOWS\\Start Menu\\Programs\\Demo\\Demo.lnk", "C:\\GAMES\\DEMO\\game.exe");
     setValue("SOFTWARE\\Quorvale\\Demo\\1.0", nullptr, nullptr);
     setValue(std::string(kAppPathsKey) + "\\game.exe", "Path", "C:\\GAMES\\DEMO");
     setValue(std::string(kUninstallKey) + "\\Demo", "UninstallString",
@@ -193,22 +207,164 @@ TEST_F(UninstallerTest, DamagedOrMisplacedLogsRemoveNothing) {
     EXPECT_EQ(uninstRun("", yes, &r), UNINST_NOLOG);
 }
 
-TEST_F(UninstallerTest, DamagedRegistryIsReportedAndLeftAsItIs) {
+TEST_F(UninstallerTest, RegistryThatCannotBeReadOrWrittenStopsEverything) {
+    // Keys cannot be removed from a damaged or unwritable registry: nothing
+    // at all is removed then, so the log still describes the whole product.
     writeFile(game / "game.exe", "x");
+    writeLog("Copied C:\\GAMES\\DEMO\\game.exe\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Q\\Demo\\1\r\n");
+    std::string log = readFile(game / "uninst.log");
     const std::string broken[] = {
         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Q]\r\n\"Name\"=\"no end\r\n",
         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Q",
     };
     for (const std::string& text : broken) {
         writeFile(root / "registry.reg", text);
-        writeLog("Copied C:\\GAMES\\DEMO\\game.exe\r\n"
-                 "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Q\r\n");
         UninstReport r;
-        EXPECT_EQ(run(&r), UNINST_PROBLEMS);
+        EXPECT_EQ(run(&r), UNINST_NOREGISTRY);
         ASSERT_EQ(r.problems.size(), 1u) << problems(r);
-        EXPECT_NE(r.problems[0].find("SOFTWARE\\Q: "), std::string::npos) << r.problems[0];
-        EXPECT_FALSE(fs::exists(game / "game.exe"));
+        EXPECT_NE(r.problems[0].find("registry"), std::string::npos) << r.problems[0];
         EXPECT_EQ(readFile(root / "registry.reg"), text);
+    }
+    // A registry that can be read but not written (a full disk): writes of
+    // more than a few bytes fail.
+    fs::remove(root / "registry.reg");
+    setValue("SOFTWARE\\Q\\Demo\\1", nullptr, nullptr);
+    std::string reg = readFile(root / "registry.reg");
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    UninstReport r;
+    int rc = run(&r);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(rc, UNINST_NOREGISTRY) << problems(r);
+    EXPECT_NE(problems(r).find("cannot be changed"), std::string::npos) << problems(r);
+    EXPECT_EQ(readFile(root / "registry.reg"), reg);
+
+    EXPECT_TRUE(fs::exists(game / "game.exe"));
+    EXPECT_EQ(readFile(game / "uninst.log"), log);
+}
+
+TEST_F(UninstallerTest, WhatCannotBeRemovedStaysInTheLogForASecondTry) {
+    // DATA is logged as a copied file but is a folder: that entry fails. The
+    // log stays, rewritten to hold what is left, and so does the Uninstall
+    // entry that names it; the rest is removed.
+    fs::create_directories(game / "DATA");
+    writeFile(game / "game.exe", "x");
+    setValue("SOFTWARE\\Quorvale\\Demo\\1.0", nullptr, nullptr);
+    const std::string un = std::string(kUninstallKey) + "\\Demo";
+    setValue(un, "UninstallString", "C:\\WINDOWS\\qvuninst.exe -fC:\\GAMES\\DEMO\\uninst.log");
+    writeFile(c / "WINDOWS" / "qvuninst.exe", "ELF");
+    writeFile(game / "uninst.log",
+              "Quorvale Uninstaller Version 1.0 (Jul 10 1997)\r\n\r\nProgram: Demo\r\n"
+              "-- Log Begin --\r\n"
+              "MadeDir C:\\GAMES\r\nMadeDir C:\\GAMES\\DEMO\r\n"
+              "Copied C:\\GAMES\\DEMO\\DATA\r\nCopied C:\\GAMES\\DEMO\\game.exe\r\n"
+              "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Demo\\1.0\r\n"
+              "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\" +
+                  un + "\r\n-- Log End--\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_PROBLEMS);
+    EXPECT_TRUE(r.logKept);
+    EXPECT_EQ(problems(r), "Could not remove C:\\GAMES\\DEMO\\DATA: it is a folder\n");
+    EXPECT_FALSE(fs::exists(game / "game.exe"));
+    EXPECT_FALSE(keyExists("SOFTWARE\\Quorvale\\Demo\\1.0"));
+    EXPECT_TRUE(keyExists(un));
+    EXPECT_TRUE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
+    EXPECT_EQ(readFile(game / "uninst.log"),
+              "Quorvale Uninstaller Version 1.0 (Jul 10 1997)\r\n\r\nProgram: Demo\r\n"
+              "-- Log Begin --\r\n"
+              "MadeDir C:\\GAMES\r\nMadeDir C:\\GAMES\\DEMO\r\nCopied C:\\GAMES\\DEMO\\DATA\r\n"
+              "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\" +
+                  un + "\r\n-- Log End--\r\n");
+
+    // Once the folder is out of the way, the second try finishes the job.
+    fs::remove(game / "DATA");
+    EXPECT_EQ(run(&r), UNINST_DONE) << problems(r);
+    EXPECT_FALSE(fs::exists(c / "GAMES"));
+    EXPECT_FALSE(keyExists(un));
+    EXPECT_FALSE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
+}
+
+TEST_F(UninstallerTest, EditedLogCannotReachOtherProducts) {
+    // Another product in C:\GAMES\OTHER with its shortcut, Start-menu folder,
+    // product key and registration; the edited log names them all.
+    writeFile(c / "GAMES" / "OTHER" / "other.exe", "keep");
+    writeFile(c / "GAMES" / "OTHER" / "uninst.log", "keep");
+    fs::create_directories(programs / "Other");
+    makeLink("C:\\WINDOWS\\Start Menu\\Programs\\Other\\Other.lnk", "C:\\GAMES\\OTHER\\other.exe");
+    fs::create_directories(programs / "Empty");
+    setValue("SOFTWARE\\OtherCo\\Other Game\\2.0", nullptr, nullptr);
+    setValue(std::string(kAppPathsKey) + "\\other.exe", "Path", "C:\\GAMES\\OTHER");
+    setValue(std::string(kUninstallKey) + "\\Other Game", "UninstallString",
+             "C:\\WINDOWS\\qvuninst.exe -fC:\\GAMES\\OTHER\\uninst.log");
+    writeFile(c / "WINDOWS" / "qvuninst.exe", "ELF");
+    writeLog("AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\OtherCo\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\OtherCo\\Other Game\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\OtherCo\\Other Game\\2.0\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\" +
+             std::string(kAppPathsKey) +
+             "\\other.exe\r\n"
+             "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\" +
+             std::string(kUninstallKey) +
+             "\\Other Game\r\n"
+             "MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Other\r\n"
+             "MadeDir C:\\WINDOWS\\Start Menu\\Programs\\Empty\r\n"
+             "MadeShortcut C:\\WINDOWS\\Start Menu\\Programs\\Other\\Other.lnk\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_PROBLEMS);
+    EXPECT_TRUE(fs::exists(programs / "Other" / "Other.lnk"));
+    EXPECT_TRUE(fs::exists(programs / "Empty"));
+    EXPECT_TRUE(keyExists("SOFTWARE\\OtherCo\\Other Game\\2.0"));
+    EXPECT_TRUE(keyExists(std::string(kAppPathsKey) + "\\other.exe"));
+    EXPECT_TRUE(keyExists(std::string(kUninstallKey) + "\\Other Game"));
+    EXPECT_TRUE(fs::exists(c / "WINDOWS" / "qvuninst.exe")); // the other product needs it
+    EXPECT_EQ(readFile(c / "GAMES" / "OTHER" / "other.exe"), "keep");
+    // The product keys of another title and a Start-menu folder with no
+    // shortcut of this product are refused; the other product's shortcut, its
+    // folder and its registration are kept as that product's.
+    ASSERT_EQ(r.problems.size(), 4u) << problems(r);
+    for (auto& p : r.problems) EXPECT_EQ(p.rfind("Refused ", 0), 0u) << p;
+    std::string others;
+    for (auto& o : r.others) others += o + "\n";
+    ASSERT_EQ(r.others.size(), 4u) << others;
+    for (const char* why : {"another product's folder (C:\\GAMES\\OTHER)",
+                            "another product's uninstall log (C:\\GAMES\\OTHER\\uninst.log)",
+                            "Other.lnk: it starts C:\\GAMES\\OTHER\\other.exe",
+                            "Other: it holds another product's shortcuts"})
+        EXPECT_NE(others.find(why), std::string::npos) << why << "\n" << others;
+}
+
+TEST_F(UninstallerTest, LogsInPlacesNoProductHasAreRefused) {
+    // The Windows folder, the Programs folder, a drive's root, a folder that
+    // is a link out of the machine, a drive that shows the machine's host.
+    fs::create_directories(tmp / "outside");
+    fs::create_directory_symlink(tmp / "outside", c / "GAMES" / "LINKED");
+    fs::create_symlink(tmp, root / "dosdevices" / "t:");
+    const char* logs[] = {
+        "C:\\WINDOWS\\SYSTEM\\uninst.log",
+        "C:\\WINDOWS\\Start Menu\\Programs\\Demo\\uninst.log",
+        "C:\\uninst.log",
+        "C:\\WINDOWS\\..\\uninst.log",
+        "C:\\GAMES\\LINKED\\uninst.log",
+        "T:\\outside\\uninst.log",
+    };
+    for (const char* dos : logs) {
+        char native[HOST_PATH_MAX];
+        ASSERT_EQ(host_to_native(dos, native, sizeof native), HOST_OK);
+        fs::path dir = fs::path(native).parent_path();
+        writeFile(dir / "victim.txt", "keep");
+        std::string d = dos;
+        std::string folder = d.substr(0, d.rfind('\\'));
+        writeFile(native,
+                  "-- Log Begin --\r\nCopied " + folder + "\\victim.txt\r\n-- Log End--\r\n");
+        UninstReport r;
+        EXPECT_EQ(uninstRun(dos, yes, &r), UNINST_BADLOG) << dos << "\n" << problems(r);
+        EXPECT_EQ(readFile(dir / "victim.txt"), "keep") << dos;
     }
 }
 
@@ -222,24 +378,37 @@ TEST_F(UninstallerTest, NoMeansNothingIsTouched) {
 }
 
 TEST(UninstallerPolicy, KeysTheInstallerWrites) {
+    const std::string cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
     struct {
-        const char* key;
-        int allowed;
+        std::string key;
+        UninstKeyKind kind;
+        const char* title;
     } cases[] = {
-        {"SOFTWARE", 1},
-        {"software\\Quorvale\\Demo\\1.0", 1},
-        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\game.exe", 1},
-        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo Game", 1},
-        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 1},
-        {"SOFTWARE\\A\\B\\C\\D", 0},
-        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0},
-        {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\a\\b", 0},
-        {"SYSTEM\\CurrentControlSet", 0},
-        {"SOFTWARE\\\\X", 0},
-        {"SOFTWARE\\X\\", 0},
-        {"", 0},
+        {"SOFTWARE", UKEY_CONTAINER, ""},
+        {"software\\Quorvale", UKEY_COMPANY, ""},
+        {"SOFTWARE\\Quorvale\\Demo", UKEY_TITLE, "Demo"},
+        {"software\\Quorvale\\Demo Game\\1.0", UKEY_PRODUCT, "Demo Game"},
+        {"SOFTWARE\\Microsoft", UKEY_CONTAINER, ""},
+        {cv, UKEY_CONTAINER, ""},
+        {cv + "\\App Paths", UKEY_CONTAINER, ""},
+        {cv + "\\App Paths\\game.exe", UKEY_APP_PATH, ""},
+        {"SOFTWARE\\MICROSOFT\\windows\\currentversion\\UNINSTALL\\Demo Game", UKEY_UNINSTALL, ""},
+        {"SOFTWARE\\A\\B\\C\\D", UKEY_OTHER, ""},
+        {cv + "\\Run", UKEY_OTHER, ""},
+        {cv + "\\App Paths\\a\\b", UKEY_OTHER, ""},
+        {"SYSTEM\\CurrentControlSet", UKEY_OTHER, ""},
+        {"SOFTWARE\\\\X", UKEY_OTHER, ""},
+        {"SOFTWARE\\X\\", UKEY_OTHER, ""},
+        {"\\SOFTWARE", UKEY_OTHER, ""},
+        {"", UKEY_OTHER, ""},
     };
-    for (auto& k : cases) EXPECT_EQ(uninstKeyAllowed(k.key), k.allowed) << k.key;
+    for (auto& k : cases) {
+        std::string company, title;
+        EXPECT_EQ(uninstKeyKind(k.key, &company, &title), k.kind) << k.key;
+        if (*k.title) {
+            EXPECT_EQ(title, k.title) << k.key;
+        }
+    }
 }
 
 TEST(UninstallerPolicy, PathInside) {

@@ -143,10 +143,34 @@ int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues)
     return REGOP_FAILED;
 }
 
-std::vector<std::string> regopSubkeys(const std::string& keyPath) {
+bool regopSubkeys(const std::string& keyPath, std::vector<std::string>* out) {
+    g_error.clear();
     std::vector<KeyInfo> keys;
-    if (!snapshot(&keys)) return {};
-    return childrenOf(keys, keyPath);
+    out->clear();
+    if (!snapshot(&keys)) return false;
+    *out = childrenOf(keys, keyPath);
+    return true;
+}
+
+bool regopCheckReadWrite() {
+    g_error.clear();
+    std::vector<KeyInfo> keys;
+    if (!snapshot(&keys)) return false;
+    // A name no product uses, directly below the root, so making it makes no
+    // other key; a leftover of an interrupted check is simply deleted.
+    constexpr const char* kScratch = "Quorvale Uninstaller Check";
+    HostRegKey* key = nullptr;
+    int rc = host_reg_create(HOST_HKEY_LOCAL_MACHINE, kScratch, &key, nullptr);
+    if (rc == HOST_OK) {
+        host_reg_close(key);
+        rc = host_reg_delete_key(HOST_HKEY_LOCAL_MACHINE, kScratch);
+    }
+    if (rc != HOST_OK) {
+        g_error = host_reg_last_error();
+        if (g_error.empty()) g_error = "the registry cannot be changed";
+        return false;
+    }
+    return true;
 }
 
 bool regopGetString(const std::string& keyPath, const char* name, std::string* out) {

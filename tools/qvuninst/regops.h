@@ -19,8 +19,15 @@ enum {
 // Returns a REGOP_* code.
 int regopDeleteKey(const std::string& keyPath, const char* const* allowedValues);
 
-// The names of the subkeys of keyPath (empty when it does not exist).
-std::vector<std::string> regopSubkeys(const std::string& keyPath);
+// The names of the subkeys of keyPath into *out (empty when it does not
+// exist). False when the registry cannot be read (regopLastError tells why).
+bool regopSubkeys(const std::string& keyPath, std::vector<std::string>* out);
+
+// True when the registry can be read and changed: its file is whole, and a
+// scratch key can be made and deleted again (each change rewrites the file,
+// so a full disk or a read-only machine shows here). False with the reason in
+// regopLastError otherwise; the registry is then as it was.
+bool regopCheckReadWrite();
 
 // A string value of keyPath; false when the key or value is missing.
 bool regopGetString(const std::string& keyPath, const char* name, std::string* out);

@@ -2,49 +2,83 @@
 //
 // Index
 //   uninstRun ........... the whole removal, given the log's DOS path
+//   uninstLogArgument ... the log a command line names
 //   uninstPathInside .... the containment test on resolved host paths
-//   uninstKeyAllowed .... which registry keys the log may name
+//   uninstKeyKind ....... which of the installer's keys a key path is
+//
+// The product is the folder that holds the log, and what the registry says
+// of it: its Uninstall entries are those whose UninstallString names this
+// log (the text after -f, compared as files, not as texts), its App Paths
+// entries those whose Path names this folder, and its titles the names of
+// those Uninstall entries and the log's "Program:" line.
 //
 // What it removes, and in which order:
-//  1. The log's entries, last first: Copied files, MadeShortcut files,
+//  1. Before anything: the registry must be readable and writable, else
+//     nothing is removed (UNINST_NOREGISTRY).
+//  2. The log's entries, last first: Copied files, MadeShortcut files,
 //     MadeDir directories (only when empty), AddedRegKey keys (only when they
-//     have no subkeys left). An entry already gone counts as removed.
-//  2. The App Paths entry whose Path is the product's folder and the
-//     Uninstall entry whose UninstallString names this log.
-//  3. The log itself; then the directories and keys of step 1 that were not
-//     empty yet are tried once more.
-//  4. The uninstaller's own copy in the Windows directory, when no other
-//     Uninstall entry names it.
+//     hold no subkeys and no values but the ones the installer writes). An
+//     entry already gone counts as removed. The product's own Uninstall entry
+//     waits for step 4.
+//  3. The App Paths entries that name the product's folder.
+//  4. When nothing failed so far: the product's Uninstall entries, then the
+//     log, then the directories and keys of step 2 that were not empty yet.
+//  5. The uninstaller's own copy in the Windows directory, when no Uninstall
+//     entry names qvuninst.exe any more.
 //
-// Safety: an entry is acted on only when its resolved host path (symlinks
-// and ".." taken into account) lies
-//   - Copied: inside the product's folder (the folder of the log);
-//   - MadeShortcut: inside the Programs folder, with the extension .lnk;
-//   - MadeDir: inside or equal to the product's folder, inside the Programs
-//     folder, or above the product's folder (its made parents; below the
-//     drive's root). Directories are only ever removed when empty.
-// and a key only when it is one the installer writes (uninstKeyAllowed).
+// When something could not be removed (an error, not a folder that holds
+// the user's own files), the log stays, rewritten (a temporary file renamed
+// over it) to hold only the entries that are left, and so does the Uninstall
+// entry that names it: the removal can be tried again.
+//
+// Safety. An entry is acted on only when its real host path (links and ".."
+// resolved; the entry's own name is not followed) lies inside the machine
+// (host_native_in_machine) and
+//   - Copied: inside the product's folder;
+//   - MadeShortcut: inside the Programs folder, named .lnk, and a shortcut
+//     whose target lies inside the product's folder (one that starts another
+//     program is kept as another product's);
+//   - MadeDir: the product's folder, a folder inside it, one of its made
+//     parents (below the drive's root), or the folder of one of this log's
+//     shortcuts in the Programs folder;
+//   - AddedRegKey: a key the installer writes: SOFTWARE\Company\Title\Version
+//     and SOFTWARE\Company\Title when Title is one of the product's titles,
+//     SOFTWARE\Company only as the parent of such a key in this log; the App
+//     Paths and Uninstall keys and the levels above them; App Paths\X and
+//     Uninstall\X when they are the product's own (above) or hold no values.
 // Any other entry is refused and reported; a path with a ".." component is
-// refused outright. A log that lies in a drive's root or in a folder that
-// holds the Windows directory is refused as a whole, and so is a damaged log
-// (see uninstlog.h): nothing is removed then.
+// refused outright. What belongs to another product (an App Paths or
+// Uninstall entry naming another folder or log, a product key whose title
+// another product's Uninstall entry also has, a shortcut that starts another
+// program and its Start-menu folder) is kept and reported as another
+// product's: two editions sharing an executable, a title or shortcut names
+// stay removable one after the other. Such items stay after the other
+// product is removed too, unless its own log names them (it did not make
+// them), so two editions removed one after the other can leave an empty
+// product key and Start-menu folder behind. A log in a drive's root, in the Windows or
+// the Programs folder (or in a folder holding one of them), or outside the
+// machine is refused as a whole, and so is a damaged log (see uninstlog.h):
+// nothing is removed then.
 #pragma once
 
 #include <string>
 #include <vector>
 
 enum {
-    UNINST_DONE = 0,      // everything the log names is gone
-    UNINST_PROBLEMS = 1,  // something was refused or could not be removed
-    UNINST_NOLOG = 2,     // the log cannot be read
-    UNINST_BADLOG = 3,    // the log is damaged or in a place no product has
-    UNINST_CANCELLED = 4, // the user said no
+    UNINST_DONE = 0,       // everything the log names is gone
+    UNINST_PROBLEMS = 1,   // something was refused or could not be removed
+    UNINST_NOLOG = 2,      // the log cannot be read
+    UNINST_BADLOG = 3,     // the log is damaged or in a place no product has
+    UNINST_CANCELLED = 4,  // the user said no
+    UNINST_NOREGISTRY = 5, // the registry cannot be read or written: nothing removed
 };
 
 struct UninstReport {
     std::string program;               // the product's title from the log
-    std::vector<std::string> problems; // one line per item left behind
+    std::vector<std::string> problems; // one line per item refused or left behind
+    std::vector<std::string> others;   // one line per item kept for another product
     int removed = 0;                   // items removed (or already gone)
+    bool logKept = false;              // the log stays, holding what is left
 };
 
 // Asks whether to remove the product; 1 to go on. program is the log's
@@ -55,12 +89,27 @@ typedef int (*uninstConfirmFunc)(const char* program);
 // code; report receives the details.
 int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* report);
 
+// The uninstall log a command line names: the text after the first argument
+// that begins with -f or /f (either case), to the end of the line, so a path
+// with spaces (two in a row included) comes through whole; blanks and a pair
+// of double quotes around it are removed. The line's first token is the
+// program and is skipped. "" when no such argument is there.
+std::string uninstLogArgument(const std::string& cmdline);
+
 // 1 when host path p, resolved, lies inside base (resolved); with orEqual,
 // p may also be base itself. Exposed for the tests.
 int uninstPathInside(const std::string& p, const std::string& base, int orEqual);
 
-// 1 when a key path below HKEY_LOCAL_MACHINE is one the installer creates:
-// SOFTWARE and up to three levels below it (Company\Title\Version), and
-// SOFTWARE\Microsoft\Windows\CurrentVersion with its App Paths and Uninstall
-// keys and one level below each. Letters compare without case.
-int uninstKeyAllowed(const char* keyPath);
+// What a key path below HKEY_LOCAL_MACHINE is among the keys the installer
+// writes (letters compared without case). For the product keys, *company and
+// *title receive those levels.
+enum UninstKeyKind {
+    UKEY_OTHER,     // no key the installer writes
+    UKEY_CONTAINER, // SOFTWARE, ...\CurrentVersion, App Paths, Uninstall and the levels between
+    UKEY_COMPANY,   // SOFTWARE\Company
+    UKEY_TITLE,     // SOFTWARE\Company\Title
+    UKEY_PRODUCT,   // SOFTWARE\Company\Title\Version
+    UKEY_APP_PATH,  // App Paths\Executable
+    UKEY_UNINSTALL, // Uninstall\Title
+};
+UninstKeyKind uninstKeyKind(const std::string& keyPath, std::string* company, std::string* title);

@@ -19,6 +19,10 @@
 //   closing quote are doubled. A plain path comes out as before; a folder
 //   typed with a trailing backslash ("C:\My Game\") or a display text with
 //   quotes reaches the program as one argument, exactly as it stands.
+// - When install.dat cannot be opened, the error box and standard error give
+//   the fixed text followed by the archive's host path and the reason (the
+//   system's, or that the file is no archive), so a user can tell a missing
+//   CD file from a damaged one.
 // - The program's command line is the program path, a space and the argument
 //   line (just the program path when there are no arguments); lib/host splits
 //   it with the Windows rules. No shell is involved.
@@ -36,6 +40,7 @@
 #include "lib/config/config.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
+#include "lib/host/video.h"
 
 const char* errInitDbStr = "Error initializing database.\n";
 
@@ -74,13 +79,32 @@ void cfgFree(void* p) {
 
 // ---- Database ----------------------------------------------------------
 
+namespace {
+
+// Why install.dat could not be opened as the database, for the error box:
+// the system's reason when the file cannot be read, else that it is no
+// archive (db_init reads its directory; a short or foreign file fails there).
+std::string archiveFailure(const char* name) {
+    char native[HOST_PATH_MAX];
+    std::string where = host_to_native(name, native, sizeof native) == HOST_OK ? native : name;
+    std::FILE* f = host_fopen(name, "rb");
+    if (!f) return where + ": " + std::strerror(host_last_errno());
+    std::fclose(f);
+    return where + ": not an archive database (its directory cannot be read)";
+}
+
+} // namespace
+
 int initDatabase(void) {
     assoc_register_mem(assocMalloc, assocRealloc, assocFree);
     db_register_mem(dbMalloc, dbStrdup, dbFree, 0);
     cfgRegisterMem(cfgMalloc, cfgRealloc, cfgFree);
     if (db_init("install.dat", nullptr, nullptr) < 0) {
-        // The system error box; the window system is not up yet.
-        std::fputs(errInitDbStr, stderr);
+        // The system error box (the window system is not up yet) and
+        // standard error: the fixed text, then which file and why.
+        std::string text = std::string(errInitDbStr) + archiveFailure("install.dat");
+        std::fprintf(stderr, "setup: %s\n", text.c_str());
+        host_msgbox("Error", text.c_str(), HOST_MB_OK | HOST_MB_ICONSTOP);
         std::exit(1);
     }
     return 1;

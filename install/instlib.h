@@ -35,7 +35,8 @@ extern const char* errInitDbStr;
 
 // Registers the allocation shims with lib/assoc, lib/db and lib/config and
 // opens install.dat in the current folder. When it cannot be opened, shows
-// errInitDbStr in the system error box and ends the process with status 1.
+// errInitDbStr followed by the archive's path and the reason in the system
+// error box and on standard error, and ends the process with status 1.
 int initDatabase(void);
 
 // ---- End programs ------------------------------------------------------

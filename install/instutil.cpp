@@ -163,7 +163,9 @@ int initInstTypes(void) {
         expandMacro(path.data(), path.size(), listName);
         db_file* f = db_fopen(path.data(), "rt");
         if (!f) {
-            sprintfBox("Could not find %s in database file.", path.data());
+            sprintfBox("Could not find %s in database file.\n"
+                       "It is the file list of install type %s.",
+                       path.data(), t.name);
             continue;
         }
         t.size = readListSize(f);

@@ -275,8 +275,34 @@ TEST_F(InstallEndPrograms, NoWaitStartsAndReturnsZero) {
 
 using InstallInitDatabase = InstallFixture;
 
-TEST_F(InstallInitDatabase, MissingArchiveEndsTheProcess) {
-    EXPECT_EXIT(initDatabase(), ::testing::ExitedWithCode(1), "Error initializing database.");
+TEST_F(InstallInitDatabase, ArchiveThatCannotBeOpenedIsNamedWithTheReason) {
+    // The fixed text, then the archive's path and why, on standard error and
+    // in the error box (the transcript of the headless backend).
+    setenv("QV_VIDEO", "headless", 1);
+    std::string transcript = (tmp / "transcript.txt").string();
+    setenv("QV_TRANSCRIPT", transcript.c_str(), 1);
+    std::string archive = (cd / "install.dat").string();
+    struct {
+        const char* content; // null: no file
+        const char* reason;
+    } cases[] = {
+        {nullptr, "No such file or directory"},
+        {"not an archive", "not an archive database"},
+    };
+    for (auto& k : cases) {
+        if (k.content) write("install.dat", k.content);
+        std::string message = "Error initializing database.\n" + archive + ": " + k.reason;
+        EXPECT_EXIT(initDatabase(), ::testing::ExitedWithCode(1),
+                    "setup: Error initializing database\\.\n.*install\\.dat: " +
+                        std::string(k.reason));
+        std::string box = read(transcript);
+        EXPECT_NE(box.find("Error initializing database.\\n" + archive + ": " + k.reason),
+                  std::string::npos)
+            << box;
+        std::filesystem::remove(transcript);
+    }
+    unsetenv("QV_TRANSCRIPT");
+    unsetenv("QV_VIDEO");
 }
 
 } // namespace

@@ -95,7 +95,8 @@ TEST_F(InstallTypes, MissingListAndMissingFile) {
     EXPECT_EQ(instTypes[2].size, 2000000u); // data%os%.lst opened dataWIN.lst
     EXPECT_STREQ(instTypes[2].fullName, "z 2.3");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Could not find WIN\\%os%.lst in database file.");
+    EXPECT_EQ(messages[0], "Could not find WIN\\%os%.lst in database file.\n"
+                           "It is the file list of install type NoFile.");
 }
 
 TEST_F(InstallTypes, FullNameFormatsFromTheScript) {

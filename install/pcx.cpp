@@ -5,7 +5,7 @@
 //   header .............. pcxParseHeader, readPcxHeader, checkHeader
 //   decoding ............ decodeLine (one loop for streams and memory),
 //                         literalSpan, pcxDecodeScanline
-//   palette ............. readPcxVgaPalette, paletteFromBytes
+//   palette ............. readPcxVgaPalette, readPcxVgaPaletteMemory
 //   whole images ........ decodeImage, loadPCX, loadPCXMemory
 //
 // Decisions (the reader trusts no count in a file):
@@ -164,14 +164,6 @@ template <class Source> int decodeLine(uint8_t* row, int count, Source& in) {
 
 constexpr long kPaletteFileMin = PCX_HEADER_SIZE + PCX_PALETTE_TRAILER;
 
-int paletteFromBytes(const PcxHeader& h, const uint8_t* data, size_t size, uint8_t* palette) {
-    if (h.version != 5 || size < size_t(kPaletteFileMin)) return 0;
-    const uint8_t* mark = data + size - PCX_PALETTE_TRAILER;
-    if (*mark != PCX_PALETTE_MARK) return 0;
-    std::memcpy(palette, mark + 1, PCX_PALETTE_SIZE);
-    return 1;
-}
-
 // ---- whole images --------------------------------------------------------------
 
 // Decodes the image whose header is h from the data after the header.
@@ -247,6 +239,16 @@ int readPcxVgaPalette(const PcxHeader* header, unsigned char* palette, db_file* 
     return got;
 }
 
+int readPcxVgaPaletteMemory(const PcxHeader* header, const unsigned char* data, size_t size,
+                            unsigned char* palette) {
+    if (!header || !data || !palette || header->version != 5 || size < size_t(kPaletteFileMin))
+        return 0;
+    const unsigned char* mark = data + size - PCX_PALETTE_TRAILER;
+    if (*mark != PCX_PALETTE_MARK) return 0;
+    std::memcpy(palette, mark + 1, PCX_PALETTE_SIZE);
+    return 1;
+}
+
 unsigned char* loadPCX(const char* name, int* width, int* height, unsigned char* palette) {
     if (!name || !width || !height) return fail("no file name", width, height);
     db_file* f = db_fopen(name, "rb");
@@ -283,7 +285,7 @@ unsigned char* loadPCXMemory(const unsigned char* data, size_t size, int* width,
     pcxParseHeader(&h, data);
     unsigned char* image =
         decodeImage(h, data + PCX_HEADER_SIZE, size - PCX_HEADER_SIZE, width, height);
-    if (image && palette) paletteFromBytes(h, data, size, palette);
+    if (image && palette) readPcxVgaPaletteMemory(&h, data, size, palette);
     return image;
 }
 

@@ -3,7 +3,7 @@
 // Index
 //   header .............. PcxHeader, readPcxHeader, pcxParseHeader
 //   decoding ............ pcxDecodeScanline (run state kept across scan lines)
-//   palette ............. readPcxVgaPalette
+//   palette ............. readPcxVgaPalette, readPcxVgaPaletteMemory
 //   whole images ........ loadPCX (through the archive layer), loadPCXMemory
 //   errors .............. pcxError
 //
@@ -28,10 +28,10 @@ struct db_file;
 
 constexpr int PCX_HEADER_SIZE = 128;
 constexpr int PCX_PALETTE_SIZE = 768;
-constexpr int PCX_PALETTE_MARK = 12;                               // byte in front of the palette
-constexpr int PCX_PALETTE_TRAILER = 1 + PCX_PALETTE_SIZE;          // mark and palette: 769
-constexpr int PCX_RUN_FLAG = 0xC0;                                 // two top bits: a run
-constexpr int PCX_RUN_MAX = 0x3F;                                  // longest run of one pair
+constexpr int PCX_PALETTE_MARK = 12;                              // byte in front of the palette
+constexpr int PCX_PALETTE_TRAILER = 1 + PCX_PALETTE_SIZE;         // mark and palette: 769
+constexpr int PCX_RUN_FLAG = 0xC0;                                // two top bits: a run
+constexpr int PCX_RUN_MAX = 0x3F;                                 // longest run of one pair
 constexpr size_t PCX_MAX_IMAGE_BYTES = size_t(256) * 1024 * 1024; // largest buffer made
 
 // The 128-byte header, field by field.
@@ -68,6 +68,9 @@ int pcxDecodeScanline(unsigned char* row, int count, db_file* stream);
 // was read; 0 otherwise (other versions, no mark, a file too short to hold a
 // header and a palette), palette untouched. The stream position is restored.
 int readPcxVgaPalette(const PcxHeader* header, unsigned char* palette, db_file* stream);
+// The same for a whole PCX file of size bytes in memory.
+int readPcxVgaPaletteMemory(const PcxHeader* header, const unsigned char* data, size_t size,
+                            unsigned char* palette);
 
 // Opens name through the archive layer (db_fopen, "rb") and decodes it.
 // Returns the image buffer and its width and height (both 0 on failure), and

@@ -3,8 +3,8 @@
 // Index
 //   state ............... runcount, runvalue, the last error
 //   header .............. pcxParseHeader, readPcxHeader, checkHeader
-//   decoding ............ decodeLine (one loop for streams and memory),
-//                         literalSpan, pcxDecodeScanline
+//   decoding ............ decodeLine (streams), decodeLineFast (memory),
+//                         pcxDecodeScanline
 //   palette ............. readPcxVgaPalette, readPcxVgaPaletteMemory
 //   whole images ........ decodeImage, loadPCX, loadPCXMemory
 //
@@ -30,8 +30,9 @@
 //   - readPcxHeader starts a new image: it drops a pending run, so a caller
 //     that decodes scan lines itself needs no other reset.
 //   - loadPCX reads the data after the header into memory in one piece (its
-//     length is the stream's real length) and decodes it there; literal
-//     bytes are copied in spans, runs with memset.
+//     length is the stream's real length) and decodes it there, moving
+//     literal bytes and runs in wide pieces; pcxDecodeScanline reads its
+//     stream a byte at a time, so it consumes exactly the bytes of its line.
 #include "install/pcx.h"
 
 #include "install/memdbg.h"
@@ -87,50 +88,15 @@ const char* checkHeader(const PcxHeader& h, size_t dataBytes, int* width, int* h
 
 // ---- decoding ------------------------------------------------------------------
 
-// Bytes from a stream, one at a time, consumed exactly.
-struct StreamSource {
-    static constexpr bool contiguous = false;
-    db_file* f;
-    int get() { return db_fgetc(f); }
-};
-
 // Bytes in memory.
 struct MemorySource {
-    static constexpr bool contiguous = true;
     const uint8_t* p;
     const uint8_t* end;
-    int get() { return p < end ? *p++ : -1; }
 };
 
-// Copies the literal bytes (below PCX_RUN_FLAG) at in.p to out, at most max
-// of them, stopping at the first run byte. Returns the count copied.
-size_t literalSpan(MemorySource& in, uint8_t* out, size_t max) {
-    size_t lim = std::min(max, size_t(in.end - in.p)), n = 0;
-    const uint8_t* p = in.p;
-#if defined(__SSE2__)
-    const __m128i flag = _mm_set1_epi8(char(PCX_RUN_FLAG));
-    while (n + 16 <= lim) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
-        // A byte is a run byte when max(byte, 0xC0) == byte.
-        int runs = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, flag), v));
-        if (runs) {
-            size_t k = size_t(__builtin_ctz(unsigned(runs)));
-            std::memcpy(out + n, p + n, k);
-            in.p = p + n + k;
-            return n + k;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
-        n += 16;
-    }
-#endif
-    while (n < lim && p[n] < PCX_RUN_FLAG) out[n] = p[n], n++;
-    in.p = p + n;
-    return n;
-}
-
-// Decodes one scan line of count bytes, continuing and leaving the pending
-// run in runcount / runvalue. Returns the bytes written.
-template <class Source> int decodeLine(uint8_t* row, int count, Source& in) {
+// Decodes one scan line of count bytes from the stream, continuing and
+// leaving the pending run in runcount / runvalue. Returns the bytes written.
+int decodeLine(uint8_t* row, int count, db_file* f) {
     int pos = 0;
     if (count <= 0) return 0;
     for (;;) {
@@ -142,14 +108,10 @@ template <class Source> int decodeLine(uint8_t* row, int count, Source& in) {
             if (runcount > 0) return pos; // the rest belongs to the next line
         }
         if (pos >= count) return pos;
-        if constexpr (Source::contiguous) {
-            pos += int(literalSpan(in, row + pos, size_t(count - pos)));
-            if (pos >= count) return pos;
-        }
-        int b = in.get();
+        int b = db_fgetc(f);
         if (b < 0) return pos;
         if (b >= PCX_RUN_FLAG) {
-            int v = in.get();
+            int v = db_fgetc(f);
             if (v < 0) return pos; // a run without its value byte
             runcount = b & PCX_RUN_MAX;
             runvalue = uint8_t(v);
@@ -158,6 +120,92 @@ template <class Source> int decodeLine(uint8_t* row, int count, Source& in) {
             runvalue = uint8_t(b);
         }
     }
+}
+
+// The same from memory, for whole images. While the line has room for 64
+// more bytes, the data is taken sixteen bytes at a time: a piece without run
+// bytes is copied whole; otherwise the literal bytes before the first run
+// byte are copied whole and the tokens after it are decoded with their kind
+// read from the piece's mask of run bytes, each stored as a 16-byte (or
+// 64-byte) fill. Bytes stored past what is decoded so far lie inside the
+// line and are written again before it is finished. The last bytes of the
+// line, and a run crossing its end, go one token at a time.
+int decodeLineFast(uint8_t* row, int count, MemorySource& in) {
+    if (count <= 0) return 0;
+    uint8_t* o = row;
+    uint8_t* const oend = row + count;
+    const uint8_t* p = in.p;
+    const uint8_t* const e = in.end;
+    if (runcount > 0) {
+        int n = std::min(runcount, count);
+        std::memset(o, runvalue, size_t(n));
+        o += n;
+        runcount -= n;
+        if (runcount > 0) return count;
+    }
+#if defined(__SSE2__)
+    const __m128i flag = _mm_set1_epi8(char(PCX_RUN_FLAG));
+    while (oend - o >= 64 && e - p >= 80) {
+        __m128i v[4];
+        uint64_t runs = 0;
+        for (int k = 0; k < 4; k++) {
+            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            // A byte is a run byte when max(byte, 0xC0) == byte.
+            uint64_t m =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v[k], flag), v[k])));
+            runs |= m << (16 * k);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * k), v[k]);
+        }
+        if (!runs) {
+            o += 64;
+            p += 64;
+            continue;
+        }
+        unsigned i = unsigned(__builtin_ctzll(runs));
+        o += i;
+        while (i < 64 && oend - o >= 64) { // a run byte's value may be byte 64
+            // Without branches on the kind, which is as good as random in a
+            // dithered picture: n is 1 for a literal, the count for a run.
+            unsigned run = unsigned(runs >> i) & 1;
+            unsigned n = 1 + run * ((p[i] & PCX_RUN_MAX) - 1u);
+            __m128i fill = _mm_set1_epi8(char(p[i + run]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), fill);
+            if (n > 16)
+                for (int k = 16; k < 64; k += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), fill);
+            o += n;
+            i += 1 + run;
+        }
+        p += i;
+    }
+#endif
+    while (o < oend && p < e) {
+        uint8_t b = *p;
+        if (b < PCX_RUN_FLAG) {
+            *o++ = b;
+            p++;
+            continue;
+        }
+        if (e - p < 2) { // a run without its value byte
+            p = e;
+            break;
+        }
+        int n = b & PCX_RUN_MAX;
+        uint8_t v = p[1];
+        p += 2;
+        size_t room = size_t(oend - o);
+        if (size_t(n) > room) {
+            std::memset(o, v, room);
+            runcount = n - int(room);
+            runvalue = v;
+            o = oend;
+            break;
+        }
+        std::memset(o, v, size_t(n));
+        o += n;
+    }
+    in.p = p;
+    return int(o - row);
 }
 
 // ---- palette -------------------------------------------------------------------
@@ -176,7 +224,7 @@ unsigned char* decodeImage(const PcxHeader& h, const uint8_t* data, size_t size,
     MemorySource in{data, data + size};
     runcount = 0;
     for (int y = 0; y < ht; y++)
-        if (decodeLine(image + size_t(y) * size_t(w), int(line), in) != int(line)) {
+        if (decodeLineFast(image + size_t(y) * size_t(w), int(line), in) != int(line)) {
             myfree(image, "pcx", __LINE__);
             return fail("the image data ends before its last scan line", width, height);
         }
@@ -219,8 +267,7 @@ int readPcxHeader(PcxHeader* header, db_file* stream) {
 
 int pcxDecodeScanline(unsigned char* row, int count, db_file* stream) {
     if (!row || !stream) return 0;
-    StreamSource in{stream};
-    return decodeLine(row, count, in);
+    return decodeLine(row, count, stream);
 }
 
 int readPcxVgaPalette(const PcxHeader* header, unsigned char* palette, db_file* stream) {

@@ -66,6 +66,12 @@ if ls "$build/demo/fonts/"FONT*.* >/dev/null 2>&1; then
 else
     echo "run-demo: $build/demo/fonts is not built; the CD has no fonts" >&2
 fi
+# The pictures, drawn by qvdemoart and made into PCX files by qvimg.
+if ls "$build/demo/pictures/"*.PCX >/dev/null 2>&1; then
+    cp "$build/demo/pictures/"*.PCX "$stage/"
+else
+    echo "run-demo: $build/demo/pictures is not built; the CD has no pictures" >&2
+fi
 if uninst=$(find_program qvuninst tools/qvuninst tools bin .); then
     cp "$uninst" "$stage/QVUNINST.EXE"
 else

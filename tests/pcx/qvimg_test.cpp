@@ -301,3 +301,52 @@ TEST_F(Qvimg, CommandLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo CD's pictures, made at build time: every PCX its script names is
+// there, reads with the installer's reader, uses only the colours of the
+// demo's colour table, and shows under that table as it was written.
+TEST_F(Qvimg, DemoPicturesShowUnderTheDemoColours) {
+    std::filesystem::path pictures = buildDir() + "/demo/pictures";
+    std::filesystem::path table = buildDir() + "/demo/color.pal";
+    if (!std::filesystem::exists(table)) GTEST_SKIP() << "the demo's colour table is not built";
+    std::vector<uint8_t> script =
+        read(std::filesystem::path(std::getenv("QV_SOURCE_DIR")) / "demo/install/INSTALL.INI");
+    std::vector<std::string> names;
+    std::string text(script.begin(), script.end());
+    for (size_t at = 0; (at = text.find(".PCX", at)) != std::string::npos; at += 4) {
+        size_t start = text.rfind('=', at) + 1;
+        names.push_back(text.substr(start, at + 4 - start));
+    }
+    ASSERT_GE(names.size(), 3u);
+    names.push_back("BUTTONU.PCX");
+    names.push_back("BUTTOND.PCX");
+
+    std::vector<uint8_t> pal = read(table);
+    ASSERT_GE(pal.size(), size_t(768 + 32768));
+    std::vector<unsigned char> saved(colorTable, colorTable + sizeof colorTable);
+    std::memcpy(colorTable, pal.data() + 768, sizeof colorTable);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(pictures / name));
+        std::filesystem::copy_file(pictures / name, cd / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::vector<uint8_t> written;
+        decodedColours(name, &written);
+        if (db_current() < 0) openCd();
+        int w = 0, h = 0;
+        unsigned char* shown = loadDataFile(name.c_str(), &w, &h);
+        ASSERT_NE(shown, nullptr);
+        if (name == "BACKGRND.PCX") {
+            EXPECT_EQ(w, 640);
+            EXPECT_EQ(h, 480);
+        }
+        EXPECT_EQ(std::vector<uint8_t>(shown, shown + w * h), written);
+        for (uint8_t i : written) ASSERT_LE(pal[3 * i], 63) << "index " << int(i) << " is a hole";
+        myfree(shown, "test", __LINE__);
+    }
+    std::memcpy(colorTable, saved.data(), saved.size());
+}
+
+} // namespace

@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
+  netpbm imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -213,8 +213,9 @@ int main(int argc, char** argv) {
         return rep.best_ns.count(k) ? mb / (rep.best_ns[k] / 1e9) : 0.0;
     };
     double m = rate("memcpy");
-    std::printf("\nSummary: MB/s of decoded pixels (CPU time, best repetition), and x memcpy (%.0f MB/s)\n",
-                m);
+    std::printf(
+        "\nSummary: MB/s of decoded pixels (CPU time, best repetition), and x memcpy (%.0f MB/s)\n",
+        m);
     std::printf("%-8s %8s %10s %8s %10s %8s %10s\n", "picture", "memory", "", "file", "", "stream",
                 "");
     for (const auto& p : pictures()) {

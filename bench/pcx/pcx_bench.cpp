@@ -1,11 +1,13 @@
 // PCX decoding of 640 x 480 pictures: MB/s of decoded pixels, against memcpy
-// of the same 307200 bytes. Three pictures: artwork (a dithered dusk sky over
-// flat hills, made as qvimg makes a background), flat (large areas of one
+// of the same 307200 bytes. Pictures made here: artwork (a dithered dusk sky
+// over flat hills, made as qvimg makes a background), flat (large areas of one
 // colour, as buttons and panels are) and noise (no runs at all, a quarter of
-// the pixels needing a two-byte run of one: the slowest case). Each is decoded
-// from memory (loadPCXMemory), from a file through the archive layer
-// (loadPCX: open, read, decode, palette), and scan line by scan line on a
-// stream (pcxDecodeScanline, one byte at a time: the plain form, for scale).
+// the pixels needing a two-byte run of one: the slowest case); and the demo
+// CD's background (demo/pictures/BACKGRND.PCX of this build) when it has been
+// made. Each is decoded from memory (loadPCXMemory), from a file through the
+// archive layer (loadPCX: open, read, decode, palette), and scan line by scan
+// line on a stream (pcxDecodeScanline, one byte at a time: the plain form, for
+// scale). Times are CPU times, as the machine may be shared.
 #include "install/memdbg.h"
 #include "install/pcx.h"
 #include "lib/db/db.h"
@@ -89,6 +91,8 @@ Bytes noise() {
     return px;
 }
 
+std::string demoBackground; // demo/pictures/BACKGRND.PCX of the build
+
 std::vector<Picture>& pictures() {
     static std::vector<Picture> v = [] {
         std::vector<Picture> p = {
@@ -96,6 +100,18 @@ std::vector<Picture>& pictures() {
         qvimg_target t;
         rampPalette(t);
         for (auto& q : p) q.pcx = qvimg_encode_pcx(q.pixels.data(), W, H, t.rgb);
+        // The demo CD's own background, when the build has made it.
+        std::FILE* f = std::fopen(demoBackground.c_str(), "rb");
+        if (f) {
+            Bytes pcx(1 << 20);
+            pcx.resize(std::fread(pcx.data(), 1, pcx.size(), f));
+            std::fclose(f);
+            int w = 0, h = 0;
+            if (unsigned char* px = loadPCXMemory(pcx.data(), pcx.size(), &w, &h, nullptr)) {
+                if (w == W && h == H) p.push_back({"demo", pcx, Bytes(px, px + size_t(W) * H)});
+                myfree(px, "bench", __LINE__);
+            }
+        }
         return p;
     }();
     return v;
@@ -195,6 +211,9 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    demoBackground =
+        (std::filesystem::absolute(argv[0]).parent_path() / "../../demo/pictures/BACKGRND.PCX")
+            .string();
     if (!setUpFiles()) {
         std::fprintf(stderr, "pcx_bench: cannot set up the picture files\n");
         return 1;

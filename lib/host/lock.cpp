@@ -1,4 +1,6 @@
-// lock: named locks held across processes, and the program's own path.
+// lock: named locks held across processes, the runtime folder they live in
+// (other host modules keep small private files there too), and the
+// program's own path.
 //
 // A named lock is an flock on a file under the runtime directory:
 // $XDG_RUNTIME_DIR/quorvale/M/NAME.lock, or /tmp/quorvale-UID/M/NAME.lock,
@@ -9,7 +11,7 @@
 // Names come from data (a window title): every byte outside [A-Za-z0-9._-]
 // is written as %XX, and a name too long for a file name is cut and given
 // the hash of the whole name, so a name can never leave the lock folder.
-#include "lib/host/video.h"
+#include "lib/host/video_backend.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,6 +78,10 @@ std::string file_name(const char* name) {
 }
 
 } // namespace
+
+std::string host_runtime_folder(void) {
+    return lock_dir();
+}
 
 int host_lock_named(const char* name) {
     if (!name || !*name) return VIDEO_EFAIL;

@@ -21,6 +21,7 @@
 // that could steal the status of a program waited for elsewhere.
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
+#include "lib/host/video_backend.h"
 
 #include <cerrno>
 #include <csignal>
@@ -355,8 +356,10 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
     int maxfd = 1024;
     if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
         maxfd = rl.rlim_cur < 65536 ? (int)rl.rlim_cur : 65536;
+    video_script_hand_down(wait); // the program takes over a headless input script
     pid_t pid = fork();
     if (pid == 0) {
+        video_script_hand_down_child();
         close(fds[0]);
         if (!wait) {
             pid_t g = fork();
@@ -392,6 +395,7 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
         return HOST_OK;
     }
     if (wait_pid(pid, &status) < 0) return host_errno_result(errno);
+    video_script_take_back();
     if (exit_status) {
         if (WIFEXITED(status))
             *exit_status = WEXITSTATUS(status);

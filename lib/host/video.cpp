@@ -4,6 +4,17 @@
 // QV_VIDEO selects the backend on the first call of the seam: "sdl" (the
 // default) or "headless"; any other value is reported on standard error and
 // the default is used.
+//
+// Texts cross to the host here: titles and box texts come from the CD in its
+// code page and reach the backends as UTF-8 (text.h).
+//
+// Decisions:
+// - A system box is modal: the key presses the program had not read yet and
+//   those that arrive while the box is open are dropped when it closes, as a
+//   modal box takes them for itself. Key releases stay, so the program never
+//   believes a key is held that was let go; the sdl backend drops the clicks
+//   of that time and reads the buttons' state afresh.
+#include "lib/host/text.h"
 #include "lib/host/video_backend.h"
 
 #include <array>
@@ -11,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -131,7 +143,7 @@ int video_pixel_masks(uint32_t* r, uint32_t* g, uint32_t* b) {
 }
 
 void video_set_title(const char* title) {
-    video_current()->set_title(title ? title : "");
+    video_current()->set_title(host_text_utf8(title).c_str());
 }
 
 int video_set_icon(int width, int height, const uint32_t* argb) {
@@ -182,6 +194,15 @@ void video_flush_keys(void) {
     g_key_head = g_key_count = 0;
 }
 
+void video_drop_key_presses(void) {
+    int kept = 0;
+    for (int i = 0; i < g_key_count; i++) {
+        const video_key& k = g_keys[(g_key_head + i) % VIDEO_KEY_BUFFER];
+        if (!k.down) g_keys[(g_key_head + kept++) % VIDEO_KEY_BUFFER] = k;
+    }
+    g_key_count = kept;
+}
+
 int video_next_msg(video_msg* out) {
     if (g_msg_count == 0) return 0;
     if (out) *out = g_msgs[g_msg_head];
@@ -227,5 +248,8 @@ void sound_stop(void) {
 }
 
 int host_msgbox(const char* caption, const char* text, int flags) {
-    return video_current()->msgbox(caption ? caption : "", text ? text : "", flags);
+    std::string c = host_text_utf8(caption), t = host_text_utf8(text);
+    int answer = video_current()->msgbox(c.c_str(), t.c_str(), flags);
+    video_drop_key_presses();
+    return answer;
 }

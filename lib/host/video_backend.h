@@ -3,6 +3,8 @@
 
 #include "lib/host/video.h"
 
+#include <string>
+
 struct video_backend {
     const char* name;
     int (*set_mode)(int width, int height, int bpp);
@@ -38,6 +40,8 @@ void video_post_key(uint8_t code, int down);
 void video_post_msg(int type, int value);
 void video_set_active(int active);
 void video_clear_queues(void);
+// Drops the key presses still buffered, keeping the releases (after a box).
+void video_drop_key_presses(void);
 
 // The monotonic host clock in milliseconds, 32-bit.
 uint32_t video_monotonic_ms(void);
@@ -54,3 +58,17 @@ void sound_free(sound_pcm* pcm);
 
 // The headless transcript (QV_TRANSCRIPT): one line, already formatted.
 void video_transcript(const char* line);
+
+// A program started under the headless input script takes over the rest of
+// it (video_headless.cpp): host_run calls video_script_hand_down in the
+// starter before the program is forked, video_script_hand_down_child in the
+// forked process before it runs the program, and video_script_take_back in
+// the starter once a program it waited for has ended. They do nothing on
+// the sdl backend and without QV_SCRIPT.
+void video_script_hand_down(int wait);
+void video_script_hand_down_child(void);
+void video_script_take_back(void);
+
+// This user's private runtime folder for the machine root (lock.cpp): made
+// on first use, mode 0700; "" when it cannot be made.
+std::string host_runtime_folder(void);

@@ -10,18 +10,36 @@
 // - Lines that take no poll (answer, shot, lose, wait 0) run at the start of
 //   the next poll, before the step that poll takes; a trailing shot thus
 //   shows what the program drew after the last input.
-// - An OK box needs no answer line (it has one button) and takes one only
-//   when the next answer is "ok"; a yes/no or
-//   OK/Cancel box without one, or an answer that fits no button of the box,
-//   stops the run with an error, so a script never goes on by chance.
+// - A box runs the lines that take no poll standing before it in the script
+//   up to the first answer line among them, so "shot" before "answer" shows
+//   the screen the box opened over. A box with one button (OK) needs no
+//   answer: it takes one only when the next answer is "ok" (queued, or the
+//   first answer among those lines), and passes by itself otherwise, also
+//   when the script is used up. A yes/no or OK/Cancel box without an
+//   answer, or an answer that fits no button of the box, stops the run with
+//   an error, so a script never goes on by chance.
 // - The run stops with exit status 3 on such errors and when the program
 //   keeps polling after the script is used up.
+// - A program started by this one (host_run) takes over the rest of the
+//   script. The starter hands down its place: the line of the first action
+//   it has not begun (the rest of an action half done stays with it) and the
+//   answers it has queued, in QV_SCRIPT_AT ("LINE ANSWER...", "end" for a
+//   used-up script), with QV_SCRIPT made absolute. A starter that waits also
+//   names a file in QV_SCRIPT_BACK: the started program writes its own place
+//   there when it ends, in the same form, and the starter goes on from
+//   there. A program that never read the script writes nothing, and the
+//   starter goes on where it was. A starter that does not wait keeps its
+//   place too: from then on the script drives whichever of the two polls.
 #include "lib/host/input_script.h"
+#include "lib/host/text.h"
 #include "lib/host/video_backend.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +56,8 @@ struct headless_state {
     bool lost = false, restore_fails = false;
 
     bool script_loaded = false;
+    std::string script_file; // absolute; empty when the script is not QV_SCRIPT
+    std::string back_file;   // QV_SCRIPT_BACK: where this program's place goes at exit
     std::vector<script_action> script;
     size_t at = 0; // next action
     int sub = 0;   // progress inside the action (type, click, wait)
@@ -46,6 +66,11 @@ struct headless_state {
     bool limit_read = false;
     std::deque<int> answers;
     std::vector<uint8_t> held;
+
+    // A program being started (host_run): its place and return file.
+    bool handing = false;
+    std::string hand_at, hand_back;
+    unsigned hand_count = 0;
 
     int mx = 0, my = 0, last_mx = 0, last_my = 0, buttons = 0;
     int lock_keys = 0;
@@ -69,10 +94,83 @@ void read_limit() {
     }
 }
 
+const char* answer_name(int id) {
+    switch (id) {
+        case HOST_ID_OK:
+            return "ok";
+        case HOST_ID_CANCEL:
+            return "cancel";
+        case HOST_ID_YES:
+            return "yes";
+        default:
+            return "no";
+    }
+}
+
+// This program's place in the script: the line of the first action not
+// begun and the answers queued ("end" when the script is used up).
+std::string place_text() {
+    size_t at = S.at + (S.sub > 0 ? 1 : 0);
+    std::string t = at < S.script.size() ? std::to_string(S.script[at].line) : "end";
+    for (int a : S.answers) t += std::string(" ") + answer_name(a);
+    return t;
+}
+
+// Goes to a place written by place_text (by this program's starter, or by a
+// program it started and waited for).
+void set_place(const char* text, const char* from) {
+    std::vector<std::string> words;
+    for (const char* p = text; *p;) {
+        while (*p == ' ' || *p == '\n' || *p == '\r') p++;
+        const char* b = p;
+        while (*p && *p != ' ' && *p != '\n' && *p != '\r') p++;
+        if (p > b) words.emplace_back(b, size_t(p - b));
+    }
+    long line = LONG_MAX;
+    bool ok = !words.empty();
+    if (ok && words[0] != "end") {
+        char* end = nullptr;
+        line = std::strtol(words[0].c_str(), &end, 10);
+        ok = *end == 0 && line > 0;
+    }
+    std::deque<int> answers;
+    for (size_t i = 1; ok && i < words.size(); i++) {
+        int id = words[i] == "ok"       ? HOST_ID_OK
+                 : words[i] == "cancel" ? HOST_ID_CANCEL
+                 : words[i] == "yes"    ? HOST_ID_YES
+                 : words[i] == "no"     ? HOST_ID_NO
+                                        : 0;
+        ok = id != 0;
+        answers.push_back(id);
+    }
+    if (!ok) stop_run(std::string(from) + " \"" + text + "\" is not a place in the input script");
+    size_t at = 0;
+    while (at < S.script.size() && S.script[at].line < line) at++;
+    S.at = at;
+    S.sub = 0;
+    S.answers = std::move(answers);
+}
+
+void write_back() {
+    if (S.back_file.empty()) return;
+    int fd = open(S.back_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string t = place_text() + "\n";
+    ssize_t n = write(fd, t.data(), t.size());
+    (void)n;
+    close(fd);
+}
+
 void load_script() {
     if (S.script_loaded) return;
     S.script_loaded = true;
     read_limit();
+    // A place handed down by the program that started this one.
+    std::string at, back;
+    if (const char* e = std::getenv("QV_SCRIPT_AT")) at = e;
+    if (const char* e = std::getenv("QV_SCRIPT_BACK")) back = e;
+    unsetenv("QV_SCRIPT_AT");
+    unsetenv("QV_SCRIPT_BACK");
     const char* path = std::getenv("QV_SCRIPT");
     if (!path || !*path) return;
     FILE* f = std::fopen(path, "rb");
@@ -88,6 +186,14 @@ void load_script() {
     char err[160];
     if (input_script_parse(text.data(), text.size(), &S.script, err, sizeof err) != 0)
         stop_run(std::string("input script ") + path + ": " + err);
+    char* full = realpath(path, nullptr);
+    S.script_file = full ? full : path;
+    std::free(full);
+    if (!at.empty()) set_place(at.c_str(), "QV_SCRIPT_AT");
+    if (!back.empty()) {
+        S.back_file = back;
+        std::atexit(write_back);
+    }
 }
 
 int clampi(int v, int lo, int hi) {
@@ -284,49 +390,27 @@ void sleep_ms(uint32_t ms) {
     S.now += ms ? ms : 1;
 }
 
-std::string quoted(const char* s) {
-    std::string out = "\"";
-    for (; *s; s++) {
-        if (*s == '"' || *s == '\\')
-            out += '\\', out += *s;
-        else if (*s == '\n')
-            out += "\\n";
-        else if (*s == '\r')
-            out += "\\r";
-        else
-            out += *s;
-    }
-    return out + "\"";
-}
-
-const char* answer_name(int id) {
-    switch (id) {
-        case HOST_ID_OK:
-            return "ok";
-        case HOST_ID_CANCEL:
-            return "cancel";
-        case HOST_ID_YES:
-            return "yes";
-        default:
-            return "no";
-    }
-}
-
 int msgbox(const char* caption, const char* text, int flags) {
     load_script();
     int kind = flags & 0x0F;
+    // The lines that take no poll standing before the box, up to the first
+    // answer among them, run now, when that answer is one for this box.
+    if (S.answers.empty()) {
+        size_t end = S.at;
+        while (end < S.script.size() && instant(S.script[end]) && S.script[end].op != SCRIPT_ANSWER)
+            end++;
+        if (end < S.script.size() && S.script[end].op == SCRIPT_ANSWER &&
+            (kind != HOST_MB_OK || S.script[end].n == HOST_ID_OK))
+            while (S.at <= end) run_instant(S.script[S.at++]);
+    }
     int answer = 0;
-    bool next_line = S.at < S.script.size() && S.script[S.at].op == SCRIPT_ANSWER;
-    if (kind == HOST_MB_OK && !(S.answers.empty() ? next_line && S.script[S.at].n == HOST_ID_OK
-                                                  : S.answers.front() == HOST_ID_OK)) {
-        answer = HOST_ID_OK; // one button: no answer line needed, none taken
+    if (kind == HOST_MB_OK && (S.answers.empty() || S.answers.front() != HOST_ID_OK)) {
+        answer = HOST_ID_OK; // one button: no answer needed, none taken
     } else if (!S.answers.empty()) {
         answer = S.answers.front();
         S.answers.pop_front();
-    } else if (next_line) {
-        answer = S.script[S.at++].n;
     } else {
-        stop_run("the message box " + quoted(caption) + " " + quoted(text) +
+        stop_run("the message box " + host_text_quoted(caption) + " " + host_text_quoted(text) +
                  " needs an answer line in the script");
     }
     bool fits = (kind == HOST_MB_OK && answer == HOST_ID_OK) ||
@@ -334,8 +418,9 @@ int msgbox(const char* caption, const char* text, int flags) {
                 (kind == HOST_MB_YESNO && (answer == HOST_ID_YES || answer == HOST_ID_NO));
     if (!fits)
         stop_run(std::string("the answer ") + answer_name(answer) + " fits no button of the box " +
-                 quoted(caption));
-    std::string line = "box " + quoted(caption) + " " + quoted(text) + " -> " + answer_name(answer);
+                 host_text_quoted(caption));
+    std::string line = "box " + host_text_quoted(caption) + " " + host_text_quoted(text) + " -> " +
+                       answer_name(answer);
     video_transcript(line.c_str());
     return answer;
 }
@@ -368,6 +453,7 @@ int video_headless_screen(video_surface* out) {
 
 int video_headless_script(const char* text, char* err, size_t errsize) {
     S.script_loaded = true;
+    S.script_file.clear(); // not a file: nothing to hand down
     read_limit();
     S.at = 0;
     S.sub = 0;
@@ -394,6 +480,53 @@ void video_headless_set_time(uint32_t ms) {
 void video_headless_lose_surface(int restore_fails) {
     S.lost = true;
     S.restore_fails = restore_fails != 0;
+}
+
+// ---- programs started under the script ------------------------------------
+
+void video_script_hand_down(int wait) {
+    S.handing = false;
+    if (video_current() != &video_headless_backend) return;
+    load_script();
+    if (S.script_file.empty()) return;
+    S.hand_at = place_text();
+    S.hand_back.clear();
+    if (wait) {
+        std::string dir = host_runtime_folder();
+        if (!dir.empty()) {
+            S.hand_back =
+                dir + "/script-" + std::to_string(getpid()) + "-" + std::to_string(++S.hand_count);
+            unlink(S.hand_back.c_str());
+        }
+    }
+    S.handing = true;
+}
+
+void video_script_hand_down_child(void) {
+    if (!S.handing) return;
+    setenv("QV_SCRIPT", S.script_file.c_str(), 1);
+    setenv("QV_SCRIPT_AT", S.hand_at.c_str(), 1);
+    if (S.hand_back.empty())
+        unsetenv("QV_SCRIPT_BACK");
+    else
+        setenv("QV_SCRIPT_BACK", S.hand_back.c_str(), 1);
+}
+
+void video_script_take_back(void) {
+    if (!S.handing) return;
+    S.handing = false;
+    if (S.hand_back.empty()) return;
+    char buf[4096];
+    ssize_t n = -1;
+    int fd = open(S.hand_back.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        n = read(fd, buf, sizeof buf - 1);
+        close(fd);
+    }
+    unlink(S.hand_back.c_str());
+    if (n <= 0) return; // the program never read the script: the place stays
+    buf[n] = 0;
+    set_place(buf, "QV_SCRIPT_BACK");
 }
 
 int video_headless_shot(const char* path) {

@@ -18,6 +18,9 @@
 // - SDL's own key repeat is dropped: the window library makes its own.
 // - Screen memory belongs to this backend, so the surface is never lost;
 //   video_restore always succeeds.
+// - A system box is modal: the key presses and clicks that reached the
+//   window while it was open are dropped when it closes, and a button still
+//   held from such a click counts as up until it is let go.
 #include "lib/host/video_backend.h"
 
 #include <SDL.h>
@@ -50,6 +53,7 @@ struct sdl_state {
     float win_scale = 1; // window coordinates per renderer pixel
     int mx = 0, my = 0, last_mx = 0, last_my = 0;
     int buttons = 0, latched = 0;
+    int ignored = 0; // buttons pressed while a box was open, until released
     uint32_t last_present = 0;
 };
 
@@ -317,7 +321,7 @@ int set_mode(int w, int h, int bpp) {
     layout();
     S.mx = S.last_mx = w / 2;
     S.my = S.last_my = h / 2;
-    S.buttons = S.latched = 0;
+    S.buttons = S.latched = S.ignored = 0;
     S.dirty = true;
     present();
     return VIDEO_OK;
@@ -398,7 +402,7 @@ void pump() {
                 if (e.type == SDL_MOUSEBUTTONDOWN)
                     S.buttons |= bit, S.latched |= bit;
                 else
-                    S.buttons &= ~bit;
+                    S.buttons &= ~bit, S.ignored &= ~bit;
                 break;
             }
             case SDL_WINDOWEVENT:
@@ -434,7 +438,7 @@ int mouse_read(int* dx, int* dy, int* buttons) {
     *dy = S.my - S.last_my;
     S.last_mx = S.mx;
     S.last_my = S.my;
-    *buttons = S.buttons | S.latched;
+    *buttons = (S.buttons | S.latched) & ~S.ignored;
     S.latched = 0;
     return VIDEO_OK;
 }
@@ -468,9 +472,24 @@ void sleep_ms(uint32_t ms) {
     SDL_Delay(ms);
 }
 
+// What reached the window while a box was open: key presses and clicks are
+// dropped (releases stay); a button still held is ignored until let go.
+void drop_input_of_box() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_KEYDOWN);
+    SDL_FlushEvent(SDL_TEXTINPUT);
+    SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL);
+    Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+    S.ignored = (held & SDL_BUTTON_LMASK ? 1 : 0) | (held & SDL_BUTTON_RMASK ? 2 : 0);
+    S.buttons = S.latched = 0;
+}
+
 int msgbox(const char* caption, const char* text, int flags) {
     present();
-    return video_sdl_msgbox(caption, text, flags, S.window);
+    int answer = video_sdl_msgbox(caption, text, flags, S.window);
+    drop_input_of_box();
+    return answer;
 }
 
 } // namespace

@@ -4,16 +4,21 @@
 #include "lib/pyx/svga.h"
 #include "lib/pyx/winmain.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const int g_env = [] {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY"); // no real box may open and wait for an answer
+    unsetenv("WAYLAND_DISPLAY");
     setenv("QV_VIDEO", "sdl", 1);
     setenv("QV_WINDOWED", "1", 1);
     return 0;
@@ -59,6 +64,74 @@ TEST(VideoSdl, OpensDrawsAndPolls) {
     video_pump();
     video_reset_mode();
     EXPECT_EQ(video_headless_screen(&s), -1);
+}
+
+// The dialog window of this test (the dummy driver numbers windows from 1).
+SDL_Window* dialog_window() {
+    for (Uint32 id = 1; id < 64; id++)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
+TEST(VideoSdl, TitleAndBoxTextsAreUtf8AndAnUnshownBoxFallsBackToTheTerminal) {
+    ASSERT_EQ(video_set_mode(320, 240, 32), 0);
+    video_set_title("D\xE9mo");
+    SDL_Window* w = dialog_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(w), "D\xC3\xA9mo");
+    // The dummy driver has no message boxes: the terminal, and the answer
+    // that changes nothing, at once.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(host_msgbox("D\xE9mo",
+                          "Installer \x93"
+                          "DirectX\x94?",
+                          HOST_MB_YESNO),
+              HOST_ID_NO);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("D\xC3\xA9mo: Installer \xE2\x80\x9C"
+                        "DirectX\xE2\x80\x9D?\n",
+                        0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("the answer is No"), std::string::npos) << err;
+    video_reset_mode();
+}
+
+TEST(VideoSdl, InputThatReachedTheWindowDuringABoxIsDropped) {
+    ASSERT_EQ(video_set_mode(320, 240, 32), 0);
+    SDL_Window* w = dialog_window();
+    ASSERT_NE(w, nullptr);
+    video_pump();
+    video_flush_keys();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(w);
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    e.key.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+    SDL_Event up = e;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    SDL_PushEvent(&up);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.windowID = e.key.windowID;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = SDL_PRESSED;
+    click.button.x = 10, click.button.y = 10;
+    SDL_PushEvent(&click);
+    ::testing::internal::CaptureStderr();
+    host_msgbox("Q", "Quit?", HOST_MB_YESNO);
+    ::testing::internal::GetCapturedStderr();
+    video_pump();
+    video_key k;
+    std::vector<std::pair<int, int>> keys;
+    while (video_read_key(&k)) keys.emplace_back(k.code, k.down);
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0x01, 0}})); // the release only
+    int dx, dy, buttons = -1;
+    video_mouse_read(&dx, &dy, &buttons);
+    EXPECT_EQ(buttons, 0);
+    video_reset_mode();
 }
 
 TEST(VideoSdl, NoDisplayNamesTheHeadlessBackend) {

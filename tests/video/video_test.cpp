@@ -304,6 +304,76 @@ TEST_F(Video, MessageBoxesAreAnsweredAndTranscribed) {
     fs::remove_all(dir);
 }
 
+TEST_F(Video, BoxAnswersFromTheLinesBeforeIt) {
+    // Each row: a script, the boxes shown in turn (k: OK, y: yes/no), the
+    // answers they get.
+    struct Row {
+        const char* script;
+        const char* boxes;
+        std::vector<int> answers;
+    };
+    fs::path dir = temp_dir("answers");
+    std::string shot = "shot " + (dir / "box.png").string() + "\n";
+    const Row rows[] = {
+        {"", "kk", {HOST_ID_OK, HOST_ID_OK}},                         // used up: OK boxes pass
+        {"answer ok\nanswer yes\n", "ky", {HOST_ID_OK, HOST_ID_YES}}, // "ok" taken
+        {"answer yes\n", "ky", {HOST_ID_OK, HOST_ID_YES}},            // kept for the question
+        {"wait 1\nanswer ok\n", "k", {HOST_ID_OK}}, // after a poll: not this box's
+        {"shot X\nanswer ok\nanswer yes\n", "ky", {HOST_ID_OK, HOST_ID_YES}},
+        {"shot X\nanswer no\n", "y", {HOST_ID_NO}},
+        {"shot X\nwait 0\nanswer ok\nanswer ok\n", "kky", {HOST_ID_OK, HOST_ID_OK, 0}},
+    };
+    ASSERT_EQ(init_mode_320_200(), 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.script);
+        std::string script = r.script;
+        for (size_t at; (at = script.find("shot X\n")) != std::string::npos;)
+            script.replace(at, 7, shot);
+        fs::remove(dir / "box.png");
+        ASSERT_EQ(video_headless_script(script.c_str(), nullptr, 0), 0);
+        for (size_t i = 0; r.boxes[i]; i++) {
+            if (r.answers[i] == 0) { // a question with no answer left stops the run
+                EXPECT_EXIT(host_msgbox("Q", "Go?", HOST_MB_YESNO), ::testing::ExitedWithCode(3),
+                            "needs an answer line");
+                continue;
+            }
+            int flags = r.boxes[i] == 'k' ? HOST_MB_OK | HOST_MB_ICONINFO : HOST_MB_YESNO;
+            EXPECT_EQ(host_msgbox("B", "text", flags), r.answers[i]) << i;
+        }
+        // The shot before the answer was taken when the box opened.
+        EXPECT_EQ(fs::exists(dir / "box.png"), std::string(r.script).find("shot") == 0);
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(Video, KeyPressesQueuedAtABoxAreDropped) {
+    // Enter and Esc in one poll: the program reads Enter, which opens a box;
+    // the Esc press waiting behind it must not act once the box is closed.
+    ASSERT_EQ(video_headless_script("key Enter+Esc\n", nullptr, 0), 0);
+    video_pump();
+    video_key k;
+    ASSERT_EQ(video_read_key(&k), 1);
+    EXPECT_EQ(k.code, 0x1C);
+    EXPECT_EQ(k.down, 1);
+    host_msgbox("Q", "Done.", HOST_MB_OK);
+    std::vector<std::pair<int, int>> rest;
+    while (video_read_key(&k)) rest.emplace_back(k.code, k.down);
+    EXPECT_EQ(rest, (std::vector<std::pair<int, int>>{{0x01, 0}, {0x1C, 0}})); // releases only
+}
+
+TEST_F(Video, TitlesAndBoxesReachTheHostAsUtf8) {
+    fs::path dir = temp_dir("utf8");
+    fs::path tr = dir / "transcript.txt";
+    setenv("QV_TRANSCRIPT", tr.c_str(), 1);
+    ASSERT_EQ(video_headless_script("answer yes\n", nullptr, 0), 0);
+    EXPECT_EQ(host_msgbox("D\xE9mo", "\x93Installer?\x94", HOST_MB_YESNO), HOST_ID_YES);
+    EXPECT_EQ(host_msgbox("D\xC3\xA9mo", "d\xC3\xA9j\xC3\xA0", HOST_MB_OK), HOST_ID_OK);
+    unsetenv("QV_TRANSCRIPT");
+    EXPECT_EQ(slurp(tr), "box \"D\xC3\xA9mo\" \"\xE2\x80\x9CInstaller?\xE2\x80\x9D\" -> yes\n"
+                         "box \"D\xC3\xA9mo\" \"d\xC3\xA9j\xC3\xA0\" -> ok\n");
+    fs::remove_all(dir);
+}
+
 TEST_F(Video, QuestionWithoutAnswerStopsTheRun) {
     ASSERT_EQ(video_headless_script("wait 1\n", nullptr, 0), 0);
     EXPECT_EXIT(host_msgbox("Q", "Go?", HOST_MB_YESNO), ::testing::ExitedWithCode(3),

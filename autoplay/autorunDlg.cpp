@@ -21,16 +21,26 @@
 //     buttons (a dotted frame shows it), Enter presses the focused button,
 //     Space presses it on release, Esc is Exit. A click gives the button the
 //     focus; the button acts when the mouse is released over it.
-//   - Trace lines go to standard error.
+//   - Trace lines are the host's debugger output: nobody sees them unless
+//     "DEBUGACTIVE" switches it on (lib/host/text.h).
+//   - "Error loading database." keeps its text; a line on standard error
+//     (and in the transcript) follows it with the archive's path and why it
+//     could not be read.
+//   - A button is drawn released before its command runs, so its pressed
+//     picture does not stay through the command's boxes and programs.
+//   - The start-up sound is handed whole to the host's sound call, which
+//     decodes what SDL's WAV reader knows (PCM, float, the ADPCM forms,
+//     A-law and mu-law); what it refuses is traced and stays silent.
 #include "autoplay/autorunDlg.h"
 
 #include "autoplay/resource.h"
-#include "autoplay/wave.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
 #include "lib/host/registry.h"
+#include "lib/host/text.h"
 #include "lib/host/video.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -71,12 +81,11 @@ enum {
     KEY_KPENTER = 0x9C,
 };
 
-void trace(const char* fmt, ...) {
+__attribute__((format(printf, 1, 2))) void trace(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(stderr, fmt, ap);
+    host_debug_vprintf(fmt, ap);
     va_end(ap);
-    std::fflush(stderr);
 }
 
 // Copies src into out (size bytes) when it fits: true, else out is "".
@@ -367,11 +376,32 @@ void AutorunDlgLayout(AutorunDlg* dlg) {
     }
 }
 
+namespace {
+
+// After "Error loading database.": the archive's path and why it could not
+// be read, for the user who starts the launcher from a terminal.
+void report_archive_failure(const char* name) {
+    char native[HOST_PATH_MAX];
+    const char* path = host_to_native(name, native, sizeof native) == HOST_OK ? native : name;
+    const char* why = "not an archive, or its directory is damaged";
+    if (FILE* f = host_fopen(name, "rb"))
+        std::fclose(f);
+    else
+        why = std::strerror(host_last_errno() ? host_last_errno() : ENOENT);
+    char line[HOST_PATH_MAX + 256];
+    std::snprintf(line, sizeof line, "autorun: %s (%s): %s", name, path, why);
+    host_error_line(line);
+}
+
+} // namespace
+
 void AutorunDlgConstruct(AutorunDlg* dlg) {
     AutorunDlgLayout(dlg);
     dlg->database = db_init("AUTORUN.DAT", nullptr, nullptr);
-    if (dlg->database < 0)
+    if (dlg->database < 0) {
         host_msgbox("Autorun Internal Error", "Error loading database.", HOST_MB_ICONSTOP);
+        report_archive_failure("AUTORUN.DAT");
+    }
     LoadAutorunConfig(dlg);
 }
 
@@ -741,17 +771,11 @@ int PlayDatabaseSound(const char* name, int flags, std::vector<uint8_t>* image) 
     (void)flags; // always asynchronous from memory (5)
     std::vector<uint8_t> data;
     if (!read_member("PlayDatabaseSound", name, &data)) return 0;
-    wav_sound s;
-    int rc = wavParse(data.data(), data.size(), &s);
-    if (rc != WAV_OK) {
-        trace("PlayDatabaseSound: %s is not a sound that can be played (%d)\n", name, rc);
+    if (data.empty() || sound_play(data.data(), data.size()) != 0) {
+        trace("PlayDatabaseSound: %s is not a sound that can be played\n", name);
         return 0;
     }
     *image = std::move(data);
-    if (sound_play(image->data(), image->size()) != 0) {
-        trace("PlayDatabaseSound: could not play %s\n", name);
-        return 0;
-    }
     return 1;
 }
 
@@ -806,6 +830,16 @@ void AutorunDlgPaint(AutorunDlg* dlg) {
     }
 }
 
+namespace {
+
+// A button's command, run once the dialog shows the button released.
+void press_button(AutorunDlg* dlg, int index) {
+    if (dlg->dirty) present(dlg);
+    AutorunDlgCommand(dlg, dlg->buttons[index].id);
+}
+
+} // namespace
+
 void AutorunDlgHandleKey(AutorunDlg* dlg, int code, bool down) {
     if (code == KEY_LSHIFT || code == KEY_RSHIFT) {
         dlg->shift = down;
@@ -820,7 +854,7 @@ void AutorunDlgHandleKey(AutorunDlg* dlg, int code, bool down) {
             case KEY_ENTER:
             case KEY_KPENTER:
                 if (dlg->focus >= 0 && focusable(dlg->buttons[dlg->focus]))
-                    AutorunDlgCommand(dlg, dlg->buttons[dlg->focus].id);
+                    press_button(dlg, dlg->focus);
                 break;
             case KEY_SPACE:
                 if (dlg->focus >= 0 && focusable(dlg->buttons[dlg->focus])) {
@@ -838,7 +872,7 @@ void AutorunDlgHandleKey(AutorunDlg* dlg, int code, bool down) {
         int i = dlg->pressed;
         dlg->pressed = -1;
         dlg->dirty = true;
-        if (focusable(dlg->buttons[i])) AutorunDlgCommand(dlg, dlg->buttons[i].id);
+        if (focusable(dlg->buttons[i])) press_button(dlg, i);
     }
 }
 
@@ -869,7 +903,7 @@ void AutorunDlgHandleMouse(AutorunDlg* dlg, int x, int y, int buttons) {
     dlg->capture = -1;
     dlg->pressed = -1;
     dlg->dirty = true;
-    if (over == captured) AutorunDlgCommand(dlg, dlg->buttons[captured].id);
+    if (over == captured) press_button(dlg, captured);
 }
 
 int AutorunDlgDoModal(AutorunDlg* dlg) {

@@ -7,6 +7,8 @@ packages=(
   libsdl2-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
   netpbm imagemagick
+  # What the demo CD's buttons start: Readme opens README.TXT with xdg-open.
+  xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

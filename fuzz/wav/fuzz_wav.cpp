@@ -1,17 +1,18 @@
-// Sound reader: any bytes as a WAV image; the samples found must lie inside it.
-#include "autoplay/wave.h"
+// Fuzz target: any bytes as a start-up sound, through the host's sound
+// decoder (SDL's WAV reader: PCM, float, the ADPCM forms, A-law, mu-law).
+// What decodes must describe itself sanely and lie whole in its buffer.
+#include "lib/host/video_backend.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    wav_sound s;
-    if (wavParse(data, size, &s) == WAV_OK) {
-        if (s.samples < data || s.bytes > size || size_t(s.samples - data) > size - s.bytes)
-            std::abort();
-        if (s.block <= 0 || s.bytes % size_t(s.block)) std::abort();
-        volatile uint8_t sum = 0;
-        for (size_t i = 0; i < s.bytes; i++) sum = uint8_t(sum + s.samples[i]);
-    }
+    sound_pcm pcm{};
+    if (sound_decode(data, size, &pcm) != 0) return 0;
+    if (pcm.freq <= 0 || pcm.channels < 1 || (pcm.bits != 8 && pcm.bits != 16 && pcm.bits != 32))
+        __builtin_trap();
+    volatile uint8_t sum = 0;
+    for (uint32_t i = 0; i < pcm.size; i++) sum = uint8_t(sum + pcm.data[i]);
+    sound_free(&pcm);
     return 0;
 }

@@ -220,12 +220,16 @@ void host_debug_output(const char* text) {
     std::fflush(f);
 }
 
-void host_debug_printf(const char* format, ...) {
+void host_debug_vprintf(const char* format, va_list args) {
     if (!host_debug_enabled() || !format) return;
     char buf[1024];
+    std::vsnprintf(buf, sizeof buf, format, args);
+    host_debug_output(buf);
+}
+
+void host_debug_printf(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
+    host_debug_vprintf(format, ap);
     va_end(ap);
-    host_debug_output(buf);
 }

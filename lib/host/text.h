@@ -9,7 +9,8 @@
 //   conversion ........ host_text_utf8, host_text_is_utf8
 //   showing ........... host_text_terminal, host_text_quoted, host_text_wrap
 //   the user's terminal  host_error_line
-//   debugger output ... host_debug_enabled, host_debug_output, host_debug_printf
+//   debugger output ... host_debug_enabled, host_debug_output, host_debug_printf,
+//                       host_debug_vprintf
 //
 // Debugger output is where a program's trace lines go (the launcher's;
 // the window library has its own channels). Nobody sees it unless
@@ -20,6 +21,7 @@
 // other value, and no value, drops them.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
@@ -55,3 +57,4 @@ int host_debug_enabled(void);
 void host_debug_output(const char* text);
 // Formats (at most 1023 bytes are kept) and writes as host_debug_output.
 void host_debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void host_debug_vprintf(const char* format, va_list args);

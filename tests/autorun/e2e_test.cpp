@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,6 +94,26 @@ std::string wav_image() {
     return s + std::string(64, '\x10');
 }
 
+// IMA ADPCM, mono, two blocks of 256 bytes (505 samples each), as sound
+// editors on Windows write it.
+std::string ima_adpcm_image() {
+    std::string fmt;
+    put16(fmt, 0x11), put16(fmt, 1), put32(fmt, 11025), put32(fmt, 11025 * 256 / 505),
+        put16(fmt, 256), put16(fmt, 4), put16(fmt, 2), put16(fmt, 505);
+    std::string data;
+    for (int block = 0; block < 2; block++) {
+        put16(data, 0), data += '\0', data += '\0'; // first sample, step index
+        data += std::string(252, '\x37');
+    }
+    std::string s = "RIFF";
+    put32(s, uint32_t(4 + 8 + fmt.size() + 8 + data.size()));
+    s += "WAVEfmt ";
+    put32(s, uint32_t(fmt.size()));
+    s += fmt + "data";
+    put32(s, uint32_t(data.size()));
+    return s + data;
+}
+
 struct Shot {
     int w = 0, h = 0;
     std::vector<uint32_t> px; // 0xRRGGBB
@@ -161,7 +184,7 @@ DXBadWindowsVersion=DirectX cannot be used on this system.
 
 class AutorunE2E : public ::testing::Test {
 protected:
-    fs::path tmp, cd, content, root, log, transcript, err, script_file;
+    fs::path tmp, cd, content, root, log, transcript, err, out, script_file;
     std::string build;
     int exit_code = -1;
 
@@ -177,6 +200,7 @@ protected:
         log = tmp / "argrec.log";
         transcript = tmp / "transcript.txt";
         err = tmp / "stderr.txt";
+        out = tmp / "stdout.txt";
         script_file = tmp / "script.txt";
         fs::create_directories(cd);
         write_file(content / "AUTORUN.INI", kIni);
@@ -227,13 +251,15 @@ protected:
         host_reg_close(k);
         host_exit();
     }
-    // Runs autorun in the CD folder with the script; returns its exit code.
-    int run(const std::string& script) {
+    // Runs autorun in the CD folder with the script, its trace lines shown
+    // on standard output unless debug is false; returns its exit code.
+    int run(const std::string& script, bool debug = true) {
         write_file(script_file, script);
         std::string cmd = "cd '" + cd.string() + "' && QV_VIDEO=headless QV_SCRIPT='" +
                           script_file.string() + "' QV_TRANSCRIPT='" + transcript.string() +
-                          "' QV_ARGREC='" + log.string() + "' '" + build +
-                          "/autoplay/autorun' > /dev/null 2> '" + err.string() + "'";
+                          "' QV_ARGREC='" + log.string() + "' " +
+                          (debug ? "DEBUGACTIVE=screen" : "DEBUGACTIVE=") + " '" + build +
+                          "/autoplay/autorun' > '" + out.string() + "' 2> '" + err.string() + "'";
         int rc = std::system(cmd.c_str());
         exit_code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
         return exit_code;
@@ -250,12 +276,13 @@ protected:
         }
         return read_lines(log);
     }
-    std::string trace() { return slurp(err); }
+    std::string trace() { return slurp(out); }
+    std::string errors() { return slurp(err); }
     std::vector<std::string> boxes() {
-        std::vector<std::string> out;
+        std::vector<std::string> lines;
         for (auto& l : read_lines(transcript))
-            if (l.rfind("box ", 0) == 0) out.push_back(l);
-        return out;
+            if (l.rfind("box ", 0) == 0) lines.push_back(l);
+        return lines;
     }
     bool played_sound() {
         for (auto& l : read_lines(transcript))
@@ -350,9 +377,15 @@ TEST_F(AutorunE2E, KeyboardReachesExit) {
 }
 
 TEST_F(AutorunE2E, MissingOrDamagedDatabase) {
-    ASSERT_EQ(run("shot " + shot_path("s.png") + "\nkey Esc\n"), 0) << trace();
-    EXPECT_EQ(boxes(), std::vector<std::string>{
-                           R"(box "Autorun Internal Error" "Error loading database." -> ok)"});
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\nkey Esc\n"), 0) << errors();
+    // The box keeps its text; the archive's path and the reason follow it.
+    std::string path = (fs::canonical(cd) / "AUTORUN.DAT").string();
+    std::string why = "autorun: AUTORUN.DAT (" + path + "): No such file or directory";
+    EXPECT_EQ(
+        read_lines(transcript),
+        (std::vector<std::string>{R"(box "Autorun Internal Error" "Error loading database." -> ok)",
+                                  "error \"" + why + "\""}));
+    EXPECT_EQ(errors(), why + "\n");
     Shot s;
     ASSERT_TRUE(load_png(shot_path("s.png"), &s));
     EXPECT_EQ(s.at(5, 5), 0xC0C0C0u);
@@ -360,9 +393,91 @@ TEST_F(AutorunE2E, MissingOrDamagedDatabase) {
 
     fs::remove(transcript);
     write_file(cd / "AUTORUN.DAT", std::string(300, '\x5A'));
-    ASSERT_EQ(run("key Esc\n"), 0) << trace();
-    EXPECT_EQ(boxes(), std::vector<std::string>{
-                           R"(box "Autorun Internal Error" "Error loading database." -> ok)"});
+    ASSERT_EQ(run("key Esc\n"), 0) << errors();
+    why = "autorun: AUTORUN.DAT (" + path + "): not an archive, or its directory is damaged";
+    EXPECT_EQ(
+        read_lines(transcript),
+        (std::vector<std::string>{R"(box "Autorun Internal Error" "Error loading database." -> ok)",
+                                  "error \"" + why + "\""}));
+    EXPECT_EQ(errors(), why + "\n");
+}
+
+TEST_F(AutorunE2E, TraceLinesOnlyWhenDebugging) {
+    pack();
+    ASSERT_EQ(run("key Esc\n", false), 0);
+    EXPECT_EQ(errors(), "");
+    EXPECT_EQ(trace(), "");
+    ASSERT_EQ(run("key Esc\n", true), 0);
+    EXPECT_EQ(errors(), "");
+    EXPECT_NE(trace().find("OnInitDialog(): Loading background bitmap 'BACK.BMP'\n"),
+              std::string::npos);
+}
+
+TEST_F(AutorunE2E, CodePageTextsReachTheHostAsUtf8) {
+    // Texts written on Windows: "D\xE9mo" and curly quotes in Windows-1252.
+    std::string ini = kIni;
+    ini.replace(ini.find("DXCaption=DirectX Setup"), 23, "DXCaption=D\xE9mo DirectX");
+    ini.replace(ini.find("DXConfirm=Install DirectX?"), 26, "DXConfirm=\x93Installer\x94 DirectX?");
+    write_file(content / "AUTORUN.INI", ini);
+    pack();
+    ASSERT_EQ(run(click(kButtonX, kDirectXY) + "answer no\nkey Esc\n"), 0) << errors();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"box \"D\xC3\xA9mo DirectX\" "
+                                                "\"\xE2\x80\x9CInstaller\xE2\x80\x9D "
+                                                "DirectX?\" -> no"});
+}
+
+TEST_F(AutorunE2E, ButtonIsReleasedBeforeItsCommandRuns) {
+    pack();
+    // The shot is taken while the DirectX question is open.
+    ASSERT_EQ(
+        run(click(kButtonX, kDirectXY) + "shot " + shot_path("box.png") + "\nanswer no\nkey Esc\n"),
+        0)
+        << errors();
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("box.png"), &s));
+    EXPECT_TRUE(shows(s, kButtonX, kDirectXY, "DIRECTXU", 0, 4)); // focused, not pressed
+    EXPECT_FALSE(shows(s, kButtonX, kDirectXY, "DIRECTXD", 0, 4));
+}
+
+TEST_F(AutorunE2E, KeysWaitingBehindABoxDoNotActAfterIt) {
+    pack();
+    install_program(cd / "viewer");
+    // Enter on DirectX opens its question; the Esc pressed with it is
+    // dropped with the box, so the launcher is still there for Readme.
+    ASSERT_EQ(run("key Tab\nkey Enter+Esc\nanswer no\n" + click(kButtonX, kReadmeY) + "key Esc\n"),
+              0)
+        << errors();
+    EXPECT_EQ(boxes(), std::vector<std::string>{R"(box "DirectX Setup" "Install DirectX?" -> no)"});
+    EXPECT_EQ(records(1),
+              std::vector<std::string>{"viewer.exe|" + fs::canonical(cd).string() + "|README.TXT"});
+}
+
+TEST_F(AutorunE2E, ImaAdpcmStartUpSoundPlays) {
+    write_file(content / "CHIME.WAV", ima_adpcm_image());
+    pack();
+    ASSERT_EQ(run("key Esc\n"), 0) << errors();
+    std::vector<std::string> sounds;
+    for (auto& l : read_lines(transcript))
+        if (l.rfind("sound ", 0) == 0) sounds.push_back(l);
+    EXPECT_EQ(sounds, std::vector<std::string>{"sound 11025 Hz 1 channels 16 bits 2020 bytes"});
+}
+
+TEST_F(AutorunE2E, ProgramStartedByInstallTakesTheRestOfTheScript) {
+    std::string ini = kIni;
+    ini.replace(ini.find("Run=SETUP.EXE /q"), 16, "Run=SETUP.EXE setup");
+    write_file(content / "AUTORUN.INI", ini);
+    pack();
+    fs::copy_file(fs::path(build) / "tests/video/script_probe", cd / "SETUP");
+    setenv("QV_PROBE_LOG", (tmp / "probe.log").c_str(), 1);
+    ASSERT_EQ(run(click(kButtonX, kInstallY) + "key B\nkey F4\nkey Esc\n"), 0) << errors();
+    unsetenv("QV_PROBE_LOG");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300 && lines.size() < 5; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lines = read_lines(tmp / "probe.log");
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"setup key 30", "setup key 3E", "setup box ok",
+                                               "setup key 01", "setup end"}));
 }
 
 TEST_F(AutorunE2E, DamagedPictureIconAndSoundFallBackSilently) {
@@ -434,6 +549,46 @@ TEST_F(AutorunE2E, DemoCdWithItsPaletteBackgroundIconAndSound) {
     ASSERT_TRUE(load_png(shot_path("s.png"), &s));
     for (auto [x, y] : {std::pair{5, 5}, {100, 80}, {30, 300}, {500, 370}})
         EXPECT_EQ(s.at(x, y), img.pixels[size_t(y) * img.width + x] & 0xFFFFFF) << x << "," << y;
+}
+
+// The programs the demo CD's buttons start are on the CD, made by the demo
+// script, or installed by scripts/deps.sh on a fresh machine.
+TEST(AutorunDemo, DepsInstallWhatTheDemoButtonsStart) {
+    fs::path src = source_dir();
+    std::map<std::string, std::string> ini; // "Section/Key" -> value
+    std::string section;
+    for (std::string line : read_lines(src / "demo/autorun/AUTORUN.INI")) {
+        line = line.substr(0, line.find(';'));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.size() > 2 && line[0] == '[')
+            section = line.substr(1, line.find(']') - 1);
+        else if (auto eq = line.find('='); eq != std::string::npos)
+            ini[section + "/" + line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    // Host programs a CD may name, and the Debian package that has each.
+    const std::map<std::string, std::string> packages = {{"xdg-open", "xdg-utils"}};
+    std::string deps = slurp(src / "scripts/deps.sh");
+    std::string demo = slurp(src / "scripts/run-demo.sh");
+    auto upper = [](std::string n) {
+        for (char& c : n) c = char(std::toupper((unsigned char)c));
+        return n;
+    };
+    std::set<std::string> on_cd;
+    for (const auto& e : fs::recursive_directory_iterator(src / "demo/cd"))
+        on_cd.insert(upper(fs::relative(e.path(), src / "demo/cd").string()));
+    for (const char* key : {"Install/Run", "ViewReadme/Viewer", "Registry/Executable"}) {
+        ASSERT_TRUE(ini.count(key)) << key;
+        std::string program = ini[key].substr(0, ini[key].find(' '));
+        std::string name = upper(program);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXE") == 0)
+            name.resize(name.size() - 4);
+        if (on_cd.count(name) || on_cd.count(name + ".EXE")) continue;
+        if (demo.find("$cd_dir/" + name + "\"") != std::string::npos) continue;
+        auto p = packages.find(program);
+        ASSERT_NE(p, packages.end()) << key << ": " << program << " is not on the demo CD";
+        EXPECT_NE(deps.find(" " + p->second + "\n"), std::string::npos)
+            << "scripts/deps.sh does not install " << p->second << " for " << program;
+    }
 }
 
 } // namespace

@@ -1,8 +1,7 @@
-// The launcher's picture and sound readers: every BMP form a CD may carry,
-// icons with their masks, WAV images, and damaged or unsupported input.
+// The launcher's picture readers: every BMP form a CD may carry, icons with
+// their masks, and damaged or unsupported input.
 #include "autoplay/dib.h"
 #include "autoplay/icon.h"
-#include "autoplay/wave.h"
 
 #include <gtest/gtest.h>
 
@@ -309,58 +308,6 @@ TEST(AutorunIcon, RefusesDamagedFiles) {
     EXPECT_EQ(rc(second), ICO_EFORMAT);
     EXPECT_EQ(rc({}), ICO_ETRUNC);
     EXPECT_EQ(rc(ico({})), ICO_EFORMAT);
-}
-
-// ---- sounds ----------------------------------------------------------------
-
-Bytes wav(int tag, int channels, int rate, int bits, const Bytes& samples, uint32_t claimed,
-          bool list_chunk = false) {
-    Bytes b{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-    if (list_chunk) { // an odd-sized chunk with its pad byte
-        b.insert(b.end(), {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0});
-    }
-    b.insert(b.end(), {'f', 'm', 't', ' '});
-    put32(b, 16), put16(b, uint32_t(tag)), put16(b, uint32_t(channels)), put32(b, uint32_t(rate));
-    int block = channels * bits / 8;
-    put32(b, uint32_t(rate * block)), put16(b, uint32_t(block)), put16(b, uint32_t(bits));
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    put32(b, claimed);
-    append(b, samples);
-    return b;
-}
-
-TEST(AutorunSound, FindsTheSamples) {
-    Bytes s = wav(1, 2, 22050, 16, Bytes(40, 7), 40, true);
-    wav_sound out;
-    ASSERT_EQ(wavParse(s.data(), s.size(), &out), WAV_OK);
-    EXPECT_EQ(out.channels, 2);
-    EXPECT_EQ(out.rate, 22050);
-    EXPECT_EQ(out.bits, 16);
-    EXPECT_EQ(out.bytes, 40u);
-    EXPECT_EQ(out.samples, s.data() + s.size() - 40);
-
-    // A data chunk claiming more than is there is cut to whole frames.
-    Bytes cut = wav(1, 2, 22050, 16, Bytes(10, 7), 4000);
-    ASSERT_EQ(wavParse(cut.data(), cut.size(), &out), WAV_OK);
-    EXPECT_EQ(out.bytes, 8u);
-}
-
-TEST(AutorunSound, RefusesDamagedImages) {
-    auto rc = [](Bytes b) {
-        wav_sound out;
-        return wavParse(b.data(), b.size(), &out);
-    };
-    EXPECT_EQ(rc(wav(2, 1, 22050, 4, Bytes(8), 8)), WAV_EFORMAT);  // ADPCM
-    EXPECT_EQ(rc(wav(1, 0, 22050, 16, Bytes(8), 8)), WAV_EFORMAT); // no channels
-    EXPECT_EQ(rc(wav(1, 1, 0, 16, Bytes(8), 8)), WAV_EFORMAT);     // no rate
-    EXPECT_EQ(rc(wav(1, 1, 22050, 12, Bytes(8), 8)), WAV_EFORMAT); // 12 bits
-    EXPECT_EQ(rc(Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}), WAV_EFORMAT);
-    Bytes nofmt{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0, 0};
-    EXPECT_EQ(rc(nofmt), WAV_EFORMAT);
-    Bytes cutfmt = wav(1, 1, 22050, 16, {}, 0);
-    cutfmt.resize(24);
-    EXPECT_EQ(rc(cutfmt), WAV_ETRUNC);
-    EXPECT_EQ(rc({}), WAV_ETRUNC);
 }
 
 } // namespace

@@ -52,7 +52,12 @@
 // RBracket, Semicolon, Quote, Grave, Backslash, Comma, Period, Slash, OEM102,
 // SysRq, and #XX for any key code in hex.
 // When the script is used up and the program keeps polling, the run stops
-// with an error after QV_SCRIPT_LIMIT polls (default 20000).
+// with an error after QV_SCRIPT_LIMIT polls (default 20000). A box with one
+// button needs no answer line. A program started with host_run takes over
+// the rest of the script (video_headless.cpp tells how).
+//
+// Texts. Titles and box texts may be in the CD's code page: they reach the
+// host as UTF-8 (text.h).
 #pragma once
 
 #include <cstddef>
@@ -185,9 +190,11 @@ enum {
     HOST_MB_ICONINFO = 0x40,
 };
 enum { HOST_ID_OK = 1, HOST_ID_CANCEL = 2, HOST_ID_YES = 6, HOST_ID_NO = 7 };
-// A system error or question box. sdl: SDL's message box (standard error
-// when none can be shown). headless: answered from the script and written
-// to the transcript QV_TRANSCRIPT. Returns one of HOST_ID_*.
+// A system error or question box. sdl: SDL's message box over the dialog
+// (standard error, and the answer that changes nothing, when none can be
+// shown). headless: answered from the script and written to the transcript
+// QV_TRANSCRIPT. The key presses (and on sdl the clicks) that were waiting
+// or arrived while it was open are dropped. Returns one of HOST_ID_*.
 int host_msgbox(const char* caption, const char* text, int flags);
 
 // ---- program identity ---------------------------------------------------

@@ -908,7 +908,7 @@ void AutorunDlgHandleMouse(AutorunDlg* dlg, int x, int y, int buttons) {
 
 int AutorunDlgDoModal(AutorunDlg* dlg) {
     if (video_set_mode(dlg->width, dlg->height, 32) != VIDEO_OK) {
-        trace("autorun: no display for the dialog\n");
+        host_error_line("autorun: no display for the dialog");
         return 1;
     }
     video_set_title(dlg->title);

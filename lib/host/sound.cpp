@@ -1,33 +1,69 @@
 // sound: WAV images played from memory without blocking.
 //
-// Both backends decode with SDL's WAV reader, which checks the RIFF chunks
-// and supports PCM and the ADPCM forms; sdl then queues the samples on an
-// audio device opened for the sound's own format, and headless only writes
-// a line to the transcript. A new sound stops the one playing.
+// Both backends decode with SDL's WAV reader (PCM, float, the ADPCM forms,
+// A-law and mu-law); sdl then queues the samples on an audio device opened
+// for the sound's own format, and headless only writes a line to the
+// transcript. A new sound stops the one playing.
+//
+// Decisions:
+// - SDL's reader allocates a chunk's claimed length before it reads it, so
+//   a 100-byte image claiming a 4 GB data chunk costs 4 GB. The image is
+//   therefore copied with every chunk length (and the RIFF length) cut to
+//   the bytes that are really there before SDL sees it; a cut data chunk
+//   plays what it has, as SDL does with a short file.
 #include "lib/host/video_backend.h"
 
 #include <SDL.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
+
 SDL_AudioDeviceID g_dev = 0;
 SDL_AudioSpec g_have{};
 bool g_audio_init = false;
+
+uint32_t rd32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void wr32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The image with every length it claims cut to what it holds.
+std::vector<uint8_t> bounded_image(const uint8_t* wav, size_t size) {
+    std::vector<uint8_t> img(wav, wav + size);
+    if (rd32(&img[4]) > size - 8) wr32(&img[4], uint32_t(size - 8));
+    size_t pos = 12;
+    while (size - pos >= 8) {
+        size_t len = rd32(&img[pos + 4]), avail = size - pos - 8;
+        if (len > avail) {
+            wr32(&img[pos + 4], uint32_t(avail));
+            break;
+        }
+        pos += 8 + len + (len & 1);
+        if (pos > size) break;
+    }
+    return img;
+}
+
 } // namespace
 
 int sound_decode(const void* wav, size_t size, sound_pcm* out) {
     *out = {};
     if (!wav || size < 12 || size > 0x7FFFFFFF) return VIDEO_EFAIL;
-    SDL_RWops* rw = SDL_RWFromConstMem(wav, int(size));
+    std::vector<uint8_t> img = bounded_image(static_cast<const uint8_t*>(wav), size);
+    SDL_RWops* rw = SDL_RWFromConstMem(img.data(), int(img.size()));
     if (!rw) return VIDEO_EFAIL;
-    SDL_AudioSpec want{};
+    SDL_AudioSpec spec{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &want, &buf, &len)) return VIDEO_EFAIL;
-    out->freq = want.freq;
-    out->channels = want.channels;
-    out->bits = SDL_AUDIO_BITSIZE(want.format);
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return VIDEO_EFAIL;
+    out->freq = spec.freq;
+    out->channels = spec.channels;
+    out->bits = SDL_AUDIO_BITSIZE(spec.format);
+    out->format = spec.format;
     out->data = buf;
     out->size = len;
     return VIDEO_OK;
@@ -43,36 +79,33 @@ void video_sdl_sound_stop(void) {
 }
 
 int video_sdl_sound_play(const void* wav, size_t size) {
-    SDL_RWops* rw = SDL_RWFromConstMem(wav, int(size > 0x7FFFFFFF ? 0 : size));
-    if (!rw || size < 12) {
-        if (rw) SDL_RWclose(rw);
-        return VIDEO_EFAIL;
-    }
-    SDL_AudioSpec want{};
-    Uint8* buf = nullptr;
-    Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &want, &buf, &len)) return VIDEO_EFAIL;
+    sound_pcm pcm{};
+    if (sound_decode(wav, size, &pcm) != VIDEO_OK) return VIDEO_EFAIL;
     if (!g_audio_init) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            SDL_FreeWAV(buf);
+            sound_free(&pcm);
             return VIDEO_EFAIL;
         }
         g_audio_init = true;
     }
-    bool same = g_dev && g_have.freq == want.freq && g_have.format == want.format &&
-                g_have.channels == want.channels;
+    bool same = g_dev && g_have.freq == pcm.freq && g_have.format == pcm.format &&
+                g_have.channels == pcm.channels;
     if (!same) {
         if (g_dev) SDL_CloseAudioDevice(g_dev);
-        want.callback = nullptr;
+        SDL_AudioSpec want{};
+        want.freq = pcm.freq;
+        want.format = SDL_AudioFormat(pcm.format);
+        want.channels = Uint8(pcm.channels);
+        want.samples = 4096;
         g_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &g_have, 0);
         if (!g_dev) {
-            SDL_FreeWAV(buf);
+            sound_free(&pcm);
             return VIDEO_EFAIL;
         }
     }
     SDL_ClearQueuedAudio(g_dev);
-    int r = SDL_QueueAudio(g_dev, buf, len);
-    SDL_FreeWAV(buf);
+    int r = SDL_QueueAudio(g_dev, pcm.data, pcm.size);
+    sound_free(&pcm);
     if (r != 0) return VIDEO_EFAIL;
     SDL_PauseAudioDevice(g_dev, 0);
     return VIDEO_OK;

@@ -50,6 +50,7 @@ uint32_t video_monotonic_ms(void);
 // Parsed by SDL's WAV reader on both backends.
 struct sound_pcm {
     int freq, channels, bits;
+    int format; // SDL's audio format of the samples
     uint8_t* data;
     uint32_t size;
 };

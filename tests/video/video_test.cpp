@@ -448,8 +448,13 @@ TEST_F(Video, SoundFromMemory) {
     wav[8] = 'X'; // not WAVE any more
     EXPECT_EQ(sound_play(wav.data(), wav.size()), -1);
     EXPECT_EQ(sound_play(wav.data(), 3), -1);
+    // A data chunk claiming 4 GB plays the 8 bytes it has, without taking 4 GB.
+    wav[8] = 'W';
+    wav[40] = wav[41] = wav[42] = wav[43] = 0xFF;
+    EXPECT_EQ(sound_play(wav.data(), wav.size()), 0);
     unsetenv("QV_TRANSCRIPT");
-    EXPECT_EQ(slurp(tr), "sound 8000 Hz 1 channels 16 bits 8 bytes\n");
+    EXPECT_EQ(slurp(tr), "sound 8000 Hz 1 channels 16 bits 8 bytes\n"
+                         "sound 8000 Hz 1 channels 16 bits 8 bytes\n");
     fs::remove_all(dir);
 }
 

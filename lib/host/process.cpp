@@ -279,13 +279,24 @@ static void no_inherit(int maxfd) {
     for (int fd = 3; fd < maxfd; fd++) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-// This process's environment with QV_CMDLINE set to line, for the program
-// about to start. The strings point into env_text.
-static std::vector<char*> child_env(const std::string& line, std::vector<std::string>& env_text) {
-    size_t n = strlen(kCmdlineVar);
-    for (char** e = environ; e && *e; e++)
-        if (strncmp(*e, kCmdlineVar, n) != 0 || (*e)[n] != '=') env_text.push_back(*e);
-    env_text.push_back(std::string(kCmdlineVar) + "=" + line);
+// This process's environment with the overrides applied, for the program
+// about to start: "NAME=value" sets NAME, a bare "NAME" removes it. The
+// strings point into env_text.
+static bool env_named(const char* entry, const std::string& over) {
+    size_t n = over.find('=');
+    if (n == std::string::npos) n = over.size();
+    return strncmp(entry, over.data(), n) == 0 && entry[n] == '=';
+}
+
+static std::vector<char*> child_env(const std::vector<std::string>& overrides,
+                                    std::vector<std::string>& env_text) {
+    for (char** e = environ; e && *e; e++) {
+        bool replaced = false;
+        for (const std::string& o : overrides) replaced = replaced || env_named(*e, o);
+        if (!replaced) env_text.push_back(*e);
+    }
+    for (const std::string& o : overrides)
+        if (o.find('=') != std::string::npos) env_text.push_back(o);
     std::vector<char*> env;
     for (std::string& t : env_text) env.push_back(t.data());
     env.push_back(nullptr);
@@ -342,9 +353,13 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
     }
     char** argv = to_argv(args);
     if (!argv) return host_errno_result(ENOMEM);
-    // The program reads its whole command line back (host_command_line).
+    // The program reads its whole command line back (host_command_line), and
+    // takes over a headless input script.
+    std::vector<std::string> overrides;
+    overrides.push_back(std::string(kCmdlineVar) + "=" + ((cmdline && *cmdline) ? cmdline : name));
+    video_script_hand_down(wait, overrides);
     std::vector<std::string> env_text;
-    std::vector<char*> envp = child_env((cmdline && *cmdline) ? cmdline : name, env_text);
+    std::vector<char*> envp = child_env(overrides, env_text);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -356,10 +371,8 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
     int maxfd = 1024;
     if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
         maxfd = rl.rlim_cur < 65536 ? (int)rl.rlim_cur : 65536;
-    video_script_hand_down(wait); // the program takes over a headless input script
     pid_t pid = fork();
     if (pid == 0) {
-        video_script_hand_down_child();
         close(fds[0]);
         if (!wait) {
             pid_t g = fork();

@@ -4,6 +4,7 @@
 #include "lib/host/video.h"
 
 #include <string>
+#include <vector>
 
 struct video_backend {
     const char* name;
@@ -62,12 +63,13 @@ void video_transcript(const char* line);
 
 // A program started under the headless input script takes over the rest of
 // it (video_headless.cpp): host_run calls video_script_hand_down in the
-// starter before the program is forked, video_script_hand_down_child in the
-// forked process before it runs the program, and video_script_take_back in
-// the starter once a program it waited for has ended. They do nothing on
-// the sdl backend and without QV_SCRIPT.
-void video_script_hand_down(int wait);
-void video_script_hand_down_child(void);
+// starter before the program is forked, which appends to env what the
+// program's environment must hold ("NAME=value" sets a variable, a bare
+// "NAME" removes it), and video_script_take_back in the starter once a
+// program it waited for has ended. They do nothing on the sdl backend and
+// without QV_SCRIPT. The environment is made before the fork, so the forked
+// process allocates nothing before it runs the program.
+void video_script_hand_down(int wait, std::vector<std::string>& env);
 void video_script_take_back(void);
 
 // This user's private runtime folder for the machine root (lock.cpp): made

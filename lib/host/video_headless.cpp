@@ -484,11 +484,12 @@ void video_headless_lose_surface(int restore_fails) {
 
 // ---- programs started under the script ------------------------------------
 
-void video_script_hand_down(int wait) {
+void video_script_hand_down(int wait, std::vector<std::string>& env) {
     S.handing = false;
     if (video_current() != &video_headless_backend) return;
-    load_script();
-    if (S.script_file.empty()) return;
+    // A starter that never read the script has no place to hand down: the
+    // program reads it from its first line, as QV_SCRIPT tells it.
+    if (!S.script_loaded || S.script_file.empty()) return;
     S.hand_at = place_text();
     S.hand_back.clear();
     if (wait) {
@@ -500,16 +501,10 @@ void video_script_hand_down(int wait) {
         }
     }
     S.handing = true;
-}
-
-void video_script_hand_down_child(void) {
-    if (!S.handing) return;
-    setenv("QV_SCRIPT", S.script_file.c_str(), 1);
-    setenv("QV_SCRIPT_AT", S.hand_at.c_str(), 1);
-    if (S.hand_back.empty())
-        unsetenv("QV_SCRIPT_BACK");
-    else
-        setenv("QV_SCRIPT_BACK", S.hand_back.c_str(), 1);
+    env.push_back("QV_SCRIPT=" + S.script_file);
+    env.push_back("QV_SCRIPT_AT=" + S.hand_at);
+    env.push_back(S.hand_back.empty() ? std::string("QV_SCRIPT_BACK")
+                                      : "QV_SCRIPT_BACK=" + S.hand_back);
 }
 
 void video_script_take_back(void) {

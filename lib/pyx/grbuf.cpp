@@ -15,10 +15,17 @@
 //   (rounding of the scale factor) is left as it was.
 // - swap_color_buf compares pixels with the full colour values, so a value
 //   above 255 matches nothing; the low byte is written.
+// - Every copy reads its whole source (and mask) before it writes, as if
+//   through a temporary block: a block mirrored, masked or scaled onto
+//   itself gives the picture the source held. The plain and transparent
+//   copies get this from grasm; the others copy a source (or mask) whose
+//   addresses meet the destination's to a temporary block first, and draw
+//   nothing when that block cannot be had.
 #include "lib/pyx/grbuf.h"
 
 #include "lib/color/color.h"
 #include "lib/pyx/grasm.h"
+#include "lib/pyx/memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +47,33 @@ inline unsigned char* pixel_at(unsigned char* buf, int pitch, int x, int y) {
 
 constexpr int LIGHTEN_LEVEL = 147;
 
+// A block that a copy reads while it writes another: where the two meet, a
+// copy of it in a temporary block, so the copy reads what was there before
+// it wrote anything. `pixels` is null when that copy cannot be made.
+struct read_first {
+    const unsigned char* pixels;
+    int pitch;
+    unsigned char* owned = nullptr;
+    read_first(const unsigned char* src, int width, int height, int src_pitch,
+               const unsigned char* dst, int dst_width, int dst_height, int dst_pitch)
+        : pixels(src), pitch(src_pitch) {
+        if (!PYX_blocks_meet(src, src_pitch, width, height, dst, dst_pitch, dst_width, dst_height))
+            return;
+        owned = static_cast<unsigned char*>(mem_malloc(size_t(width) * size_t(height)));
+        pixels = owned;
+        pitch = width;
+        if (owned)
+            for (int y = 0; y < height; y++)
+                std::memcpy(owned + size_t(y) * size_t(width), row_at(src, src_pitch, y),
+                            size_t(width));
+    }
+    ~read_first() {
+        if (owned) mem_free(owned);
+    }
+    read_first(const read_first&) = delete;
+    read_first& operator=(const read_first&) = delete;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- copies
@@ -54,36 +88,44 @@ void trans_buf_to_buf(const unsigned char* src, int width, int height, int src_p
     transSrcCopy(dst, dst_pitch, src, src_pitch, width, height);
 }
 
-void mask_buf_to_buf(const unsigned char* src, int width, int height, int src_pitch,
-                     const unsigned char* mask, int mask_pitch, unsigned char* dst, int dst_pitch) {
+namespace {
+
+template <bool Transparent>
+void mask_copy(const unsigned char* src, int width, int height, int src_pitch,
+               const unsigned char* mask, int mask_pitch, unsigned char* dst, int dst_pitch) {
     if (width <= 0 || height <= 0) return;
+    read_first source(src, width, height, src_pitch, dst, width, height, dst_pitch);
+    read_first stencil(mask, width, height, mask_pitch, dst, width, height, dst_pitch);
+    if (!source.pixels || !stencil.pixels) return;
     for (int y = 0; y < height; y++) {
-        const unsigned char* s = row_at(src, src_pitch, y);
-        const unsigned char* m = row_at(mask, mask_pitch, y);
+        const unsigned char* s = row_at(source.pixels, source.pitch, y);
+        const unsigned char* m = row_at(stencil.pixels, stencil.pitch, y);
         unsigned char* d = row_at(dst, dst_pitch, y);
         for (int x = 0; x < width; x++)
-            if (m[x]) d[x] = s[x];
+            if (m[x] && (!Transparent || s[x])) d[x] = s[x];
     }
+}
+
+} // namespace
+
+void mask_buf_to_buf(const unsigned char* src, int width, int height, int src_pitch,
+                     const unsigned char* mask, int mask_pitch, unsigned char* dst, int dst_pitch) {
+    mask_copy<false>(src, width, height, src_pitch, mask, mask_pitch, dst, dst_pitch);
 }
 
 void mask_trans_buf_to_buf(const unsigned char* src, int width, int height, int src_pitch,
                            const unsigned char* mask, int mask_pitch, unsigned char* dst,
                            int dst_pitch) {
-    if (width <= 0 || height <= 0) return;
-    for (int y = 0; y < height; y++) {
-        const unsigned char* s = row_at(src, src_pitch, y);
-        const unsigned char* m = row_at(mask, mask_pitch, y);
-        unsigned char* d = row_at(dst, dst_pitch, y);
-        for (int x = 0; x < width; x++)
-            if (m[x] && s[x]) d[x] = s[x];
-    }
+    mask_copy<true>(src, width, height, src_pitch, mask, mask_pitch, dst, dst_pitch);
 }
 
 void rev_trans_buf_to_buf(const unsigned char* src, int width, int height, int src_pitch,
                           unsigned char* dst, int dst_pitch) {
     if (width <= 0 || height <= 0) return;
+    read_first source(src, width, height, src_pitch, dst, width, height, dst_pitch);
+    if (!source.pixels) return;
     for (int y = 0; y < height; y++) {
-        const unsigned char* s = row_at(src, src_pitch, y);
+        const unsigned char* s = row_at(source.pixels, source.pitch, y);
         unsigned char* d = row_at(dst, dst_pitch, y);
         for (int x = 0; x < width; x++) {
             unsigned char p = s[width - 1 - x];
@@ -317,6 +359,10 @@ template <bool Transparent>
 void scale_copy(const unsigned char* src, int sw, int sh, int src_pitch, unsigned char* dst, int dw,
                 int dh, int dst_pitch) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    read_first source(src, sw, sh, src_pitch, dst, dw, dh, dst_pitch);
+    if (!source.pixels) return;
+    src = source.pixels;
+    src_pitch = source.pitch;
     int64_t sx = (int64_t(dw) << 16) / sw;
     int64_t sy = (int64_t(dh) << 16) / sh;
     for (int j = 0; j < sh; j++) {

@@ -4,7 +4,10 @@
 // the next). Coordinates are relative to the first pixel. No routine clips:
 // callers pass rectangles and shapes that lie inside their buffers. Palette
 // index 0 is the transparent colour of every transparent copy, mask test and
-// outline. Widths or heights of 0 or below draw nothing.
+// outline. Widths or heights of 0 or below draw nothing. Every copy reads
+// its whole source before writing, as if through a temporary block, so a
+// source may overlap its destination (a block moved, mirrored or scaled
+// inside one buffer).
 //
 // Index
 //   copies ........ buf_to_buf, trans_buf_to_buf, mask_buf_to_buf,

@@ -106,6 +106,99 @@ TEST(GrasmTest, TransparentRowExampleOnBothPaths) {
     EXPECT_EQ(dst[0], 1);
 }
 
+// Copies inside one buffer give on both paths what a copy through a
+// temporary block gives (every source byte read before anything is
+// written, like memmove): blocks moved by a few pixels left and right, by
+// rows up and down, diagonally, in top-down and bottom-up buffers, a block
+// flipped upside down in place (the destination read with the negative
+// pitch), and blocks written with another pitch than they are read.
+TEST(GrasmTest, OverlappingCopiesActAsIfThroughATemporary) {
+    constexpr int P = 200, R = 16, X0 = 40, Y0 = 6;
+    struct move {
+        int dx, dy, width, height, src_pitch, dst_pitch;
+    };
+    std::vector<move> moves;
+    const int shifts[][2] = {{-1, 0}, {1, 0}, {-3, 0}, {3, 0},  {0, -1},  {0, 1},  {0, -2},
+                             {0, 2},  {1, 1}, {-2, 1}, {5, -1}, {-17, 0}, {17, 0}, {0, 0}};
+    for (const auto& sh : shifts)
+        for (int width : {1, 7, 16, 37, 70, 133})
+            for (int height : {1, 4})
+                for (int pitch : {P, -P})
+                    moves.push_back({sh[0], sh[1], width, height, pitch, pitch});
+    for (int width : {5, 64, 133}) {
+        moves.push_back({0, 3, width, 4, P, -P});    // upside down in place
+        moves.push_back({2, 0, width, 4, P, P + 3}); // rows spread apart
+        moves.push_back({-1, 1, width, 4, P + 3, P});
+    }
+    const row_copy paths[2][2] = {{PYX_srcCopy_vector, PYX_srcCopy_plain},
+                                  {PYX_transSrcCopy_vector, PYX_transSrcCopy_plain}};
+    std::vector<unsigned char> start(size_t(P) * R);
+    for (auto& v : start) v = next_byte();
+    for (const move& m : moves)
+        for (int trans = 0; trans < 2; trans++) {
+            // The source and destination blocks in a copy of the start:
+            // row y of a block starts at first + y * pitch, and a bottom-up
+            // buffer starts at its last row. Blocks of two pitches are
+            // placed by top-down coordinates.
+            auto place = [&](std::vector<unsigned char>& mem) {
+                auto first = [&](int x, int y, int pitch) {
+                    int row = pitch < 0 ? R - 1 - y : y;
+                    return mem.data() + ptrdiff_t(row) * P + x;
+                };
+                unsigned char* s = first(X0, Y0, m.src_pitch);
+                unsigned char* d = m.dst_pitch == m.src_pitch
+                                       ? first(X0 + m.dx, Y0 + m.dy, m.src_pitch)
+                                       : mem.data() + ptrdiff_t(Y0 + m.dy) * P + X0 + m.dx;
+                return std::pair{s, d};
+            };
+            std::vector<unsigned char> want = start, tmp;
+            auto [ws, wd] = place(want);
+            for (int y = 0; y < m.height; y++)
+                tmp.insert(tmp.end(), ws + ptrdiff_t(y) * m.src_pitch,
+                           ws + ptrdiff_t(y) * m.src_pitch + m.width);
+            for (int y = 0; y < m.height; y++)
+                for (int x = 0; x < m.width; x++) {
+                    unsigned char v = tmp[size_t(y) * m.width + x];
+                    if (!trans || v) wd[ptrdiff_t(y) * m.dst_pitch + x] = v;
+                }
+            for (row_copy path : paths[trans]) {
+                std::vector<unsigned char> got = start;
+                auto [s, d] = place(got);
+                path(d, m.dst_pitch, s, m.src_pitch, m.width, m.height);
+                ASSERT_EQ(got, want)
+                    << (trans ? "transparent" : "plain") << " copy, "
+                    << (path == paths[trans][0] ? "vector" : "plain") << " path: by " << m.dx << ","
+                    << m.dy << ", " << m.width << "x" << m.height << ", pitches " << m.src_pitch
+                    << " " << m.dst_pitch;
+            }
+        }
+}
+
+// The copies without a vector path read their whole source first too: a
+// row mirrored in place, a masked copy onto its own source moved by one
+// pixel, a block scaled up over itself.
+TEST(GrbufTest, CopiesOntoTheirOwnSourceReadItFirst) {
+    Canvas c(8, 2);
+    const char* rows[2] = {"12304560", "78901234"};
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 8; x++) c.at(x, y) = (unsigned char)(rows[y][x] - '0');
+    rev_trans_buf_to_buf(c.origin(), 8, 2, c.pitch, c.origin(), c.pitch);
+    EXPECT_EQ(c.row(0, 0, 8), "16544321"); // the mirror's 0 pixels show the old ones
+    EXPECT_EQ(c.row(1, 0, 8), "43211987");
+    const unsigned char mask[16] = {1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 0};
+    mask_buf_to_buf(c.origin(), 7, 2, c.pitch, mask, 8, c.origin() + 1, c.pitch);
+    EXPECT_EQ(c.row(0, 0, 8), "11644432");
+    EXPECT_EQ(c.row(1, 0, 8), "44311198");
+    Canvas d(6, 4);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) d.at(x, y) = (unsigned char)(1 + y * 3 + x);
+    cscale(d.origin(), 3, 2, d.pitch, d.origin(), 6, 4, d.pitch);
+    EXPECT_EQ(d.row(0, 0, 6), "112233");
+    EXPECT_EQ(d.row(1, 0, 6), "112233");
+    EXPECT_EQ(d.row(3, 0, 6), "445566");
+    EXPECT_TRUE(c.margin_intact() && d.margin_intact());
+}
+
 TEST(GrbufTest, MaskedAndMirroredCopies) {
     const unsigned char src[8] = {1, 0, 3, 4, 5, 6, 0, 8};
     const unsigned char mask[8] = {1, 1, 0, 1, 0, 1, 1, 1};

@@ -21,6 +21,14 @@
 //   dump leaves no file.
 // - The default pause box shows "Paused" in a framed window; Esc ends the
 //   pause (the box's "Done" button, code 27, needs the button module).
+// - A screen dump reads the screen back (PYX95_ReadScreen), so it holds what
+//   the screen shows however the program drew it, also where a program
+//   draws straight to the screen or redraws later than the window manager's
+//   refresh asks. In 16-bit modes (whose pixels are colours, read back as
+//   the first palette entry giving each) and when the screen cannot be read
+//   (a lost surface), the window manager then composes the whole screen
+//   into the dump as well, which gives the exact palette indices where it
+//   draws.
 // - The system keyboard hook of the original host has nothing to do here:
 //   the display backend sees keys only while it has the focus, and the
 //   system's own combinations (switching programs) stay the desktop's.
@@ -326,19 +334,22 @@ void dump_screen(void) {
     unsigned char* buf = static_cast<unsigned char*>(mem_malloc(size_t(w) * size_t(h)));
     if (!buf) return;
     std::memset(buf, 0, size_t(w) * size_t(h));
-    PYX_blit_func old_scr = scr_blit, old_mouse = mouse_blit;
-    PYX_trans_blit_func old_trans = mouse_blit_trans;
-    screendump_buf = buf;
-    screendump_width = w;
-    screendump_height = h;
-    scr_blit = mouse_blit = buf_blit;
-    mouse_blit_trans = nullptr;
-    if (PYX_hook_refresh_all)
-        PYX_hook_refresh_all(scr_size.ulx, scr_size.uly, scr_size.lrx, scr_size.lry);
-    scr_blit = old_scr;
-    mouse_blit = old_mouse;
-    mouse_blit_trans = old_trans;
-    screendump_buf = nullptr;
+    bool read = PYX95_ReadScreen(buf, w) == 0;
+    if (!read || PYX95_mode_bpp() == 16) {
+        PYX_blit_func old_scr = scr_blit, old_mouse = mouse_blit;
+        PYX_trans_blit_func old_trans = mouse_blit_trans;
+        screendump_buf = buf;
+        screendump_width = w;
+        screendump_height = h;
+        scr_blit = mouse_blit = buf_blit;
+        mouse_blit_trans = nullptr;
+        if (PYX_hook_refresh_all)
+            PYX_hook_refresh_all(scr_size.ulx, scr_size.uly, scr_size.lrx, scr_size.lry);
+        scr_blit = old_scr;
+        mouse_blit = old_mouse;
+        mouse_blit_trans = old_trans;
+        screendump_buf = nullptr;
+    }
     unsigned char* pal = PYX_hook_system_palette ? PYX_hook_system_palette() : PYX95_GetPalette();
     if (pal && screendump_func) screendump_func(w, h, buf, pal);
     mem_free(buf);

@@ -10,9 +10,13 @@
 // - Palette components above 63 are taken modulo 64 (the display has 6 bits).
 // - The processor test asks for the vector instructions the row copies of
 //   grasm use (SSE2 on x86, NEON on 64-bit ARM); mmxEnabled switches them.
+// - The screen can be read back (PYX95_ReadScreen), so a screen dump holds
+//   what the screen shows however a program drew it. Reading never restores
+//   a lost surface: a restored surface is blank.
 #include "lib/pyx/svga.h"
 #include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
+#include "lib/pyx/memory.h"
 #include "lib/pyx/winmain.h"
 
 #include "lib/host/video.h"
@@ -357,4 +361,39 @@ void PYX95_ShowRect16(unsigned char* src, int pitch, int srch, int sx, int sy, i
 void PYX95_MouseShowTransRect16(unsigned char* src, int pitch, int, int sx, int sy, int w, int h,
                                 int dx, int dy, int trans) {
     show16(src, pitch, sx, sy, w, h, dx, dy, trans & 0xFF);
+}
+
+// ---- reading back -------------------------------------------------------
+
+int PYX95_ReadScreen(unsigned char* dst, int pitch) {
+    if (!dd_object || !dst) return -1;
+    int w = scr_size.lrx - scr_size.ulx + 1, h = scr_size.lry - scr_size.uly + 1;
+    video_surface s;
+    if (w <= 0 || h <= 0 || video_lock(&s) != VIDEO_OK) return -1;
+    int result = -1;
+    if (s.width >= w && s.height >= h && s.bpp == 8) {
+        buf_to_buf(s.pixels, w, h, s.pitch, dst, pitch);
+        result = 0;
+    } else if (s.width >= w && s.height >= h && s.bpp == 16) {
+        // Pixel value to palette index: the first entry wins, as a pixel
+        // that several entries give looks the same whichever is named.
+        unsigned char* index = static_cast<unsigned char*>(mem_malloc(65536));
+        if (index) {
+            std::memset(index, 0, 65536);
+            for (int i = 255; i >= 0; i--) index[PYX95_Pal16[i]] = uint8_t(i);
+            for (int y = 0; y < h; y++) {
+                const uint8_t* from = s.pixels + size_t(y) * size_t(s.pitch);
+                unsigned char* to = dst + ptrdiff_t(y) * pitch;
+                for (int x = 0; x < w; x++) {
+                    uint16_t v;
+                    std::memcpy(&v, from + size_t(x) * 2, 2);
+                    to[x] = index[v];
+                }
+            }
+            mem_free(index);
+            result = 0;
+        }
+    }
+    video_unlock();
+    return result;
 }

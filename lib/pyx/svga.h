@@ -9,6 +9,7 @@
 //   blits ................. PYX95_ShowRect (8 bits), PYX95_ShowRect16,
 //                           PYX95_MouseShowRect16, PYX95_MouseShowTransRect16,
 //                           palcpy, trans_palcpy
+//   reading back .......... PYX95_ReadScreen
 //   vector row copies ..... mmxEnable, mmxTest, mmxEnabled
 //
 // Palette values are 6-bit (0..63), three bytes an entry, red first.
@@ -84,5 +85,10 @@ void PYX95_MouseShowRect16(unsigned char* src, int pitch, int srch, int sx, int 
                            int dx, int dy);
 void PYX95_MouseShowTransRect16(unsigned char* src, int pitch, int srch, int sx, int sy, int w,
                                 int h, int dx, int dy, int trans);
+// Reads what the screen shows back as palette indices into dst, a buffer of
+// the screen's size with pitch bytes a row. In 16-bit modes each pixel maps
+// back to the first palette entry that gives it. 0, or -1 when no mode is
+// set or the screen cannot be read (a lost surface, whose pixels are gone).
+int PYX95_ReadScreen(unsigned char* dst, int pitch);
 void palcpy(uint16_t* dst, const unsigned char* src, int count);
 void trans_palcpy(uint16_t* dst, const unsigned char* src, int count, int trans);

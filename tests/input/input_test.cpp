@@ -195,6 +195,7 @@ TEST_F(Input, AltCWritesAScreenDumpWithThePalette) {
         for (int x = 0; x < 640; x++) picture[x] = 1; // the top row red
         scr_blit(picture.data(), 640, 480, ulx, uly, lrx - ulx + 1, lry - uly + 1, ulx, uly);
     };
+    PYX_hook_refresh_all(0, 0, 639, 479);
     script("key Alt+C\nkey A\n");
     std::vector<int> codes = poll(3);
     fs::current_path(old);
@@ -214,6 +215,35 @@ TEST_F(Input, AltCWritesAScreenDumpWithThePalette) {
     // The screen itself is drawn by the same blit once the dump is done.
     EXPECT_EQ(scr_blit, PYX95_ShowRect);
     fs::remove_all(dir);
+}
+
+std::vector<unsigned char> g_dump;
+int keep_dump(int width, int height, unsigned char* pixels, unsigned char*) {
+    g_dump.assign(pixels, pixels + size_t(width) * size_t(height));
+    return 0;
+}
+
+// A program that draws straight to the screen and redraws only later when
+// the window manager's refresh asks (as qvkeys does) still dumps what the
+// screen shows, in the 8-bit and in the 16-bit mode.
+TEST_F(Input, ScreenDumpHoldsWhatTheScreenShows) {
+    PYX_hook_refresh_all = [](int, int, int, int) {}; // the program redraws in its own loop
+    register_screendump(0x12E, keep_dump);
+    std::vector<unsigned char> picture(640 * 480);
+    for (size_t i = 0; i < picture.size(); i++) picture[i] = (unsigned char)(i / 640 % 4);
+    for (int hi : {0, 1}) {
+        if (hi) {
+            ASSERT_EQ(init_mode_640_480_hi(), 0);
+        }
+        const unsigned char pal[12] = {0, 0, 0, 63, 0, 0, 0, 63, 0, 0, 0, 63};
+        PYX95_SetPaletteEntries(pal, 0, 4);
+        scr_blit(picture.data(), 640, 480, 0, 0, 640, 480, 0, 0);
+        g_dump.clear();
+        script("key Alt+C\n");
+        poll(2);
+        EXPECT_EQ(g_dump, picture) << (hi ? "16-bit" : "8-bit");
+    }
+    register_screendump(0x12E, nullptr);
 }
 
 int g_runs_a = 0, g_runs_b = 0;

@@ -185,23 +185,23 @@ TEST_F(QvpalTool, ErrorsAndExitCodes) {
         int code;
         const char* text;
     } cases[] = {
-        {"", 1, "usage"},
+        {"", 2, "usage"},
         {"--help", 0, "color.pal"},
-        {"frob", 1, "unknown command"},
-        {"build", 1, "needs a palette"},
-        {"build " + path("bad.gpl"), 1, "-o OUTPUT"},
-        {"build " + path("bad.gpl") + " -o", 1, "needs a file name"},
-        {"build x --format bmp -o y", 1, "unknown format"},
-        {"build x --bogus -o y", 1, "unknown option"},
-        {"build " + path("missing.gpl") + " -o " + path("o.pal"), 2, "cannot open"},
-        {"build " + path("bad.gpl") + " -o " + path("o.pal"), 2, "line 2"},
-        {"build " + path("short.pal") + " -o " + path("o.pal"), 2, "unknown palette format"},
-        {"build " + path("short.pal") + " --format raw -o " + path("o.pal"), 2, "768 bytes"},
-        {"info " + path("short.pal"), 2, "not a colour-table file"},
-        {"info", 1, "exactly one file"},
+        {"frob", 2, "unknown command"},
+        {"build", 2, "needs a palette"},
+        {"build " + path("bad.gpl"), 2, "-o OUTPUT"},
+        {"build " + path("bad.gpl") + " -o", 2, "needs a file name"},
+        {"build x --format bmp -o y", 2, "unknown format"},
+        {"build x --bogus -o y", 2, "unknown option"},
+        {"build " + path("missing.gpl") + " -o " + path("o.pal"), 1, "cannot open"},
+        {"build " + path("bad.gpl") + " -o " + path("o.pal"), 1, "line 2"},
+        {"build " + path("short.pal") + " -o " + path("o.pal"), 1, "unknown palette format"},
+        {"build " + path("short.pal") + " --format raw -o " + path("o.pal"), 1, "768 bytes"},
+        {"info " + path("short.pal"), 1, "not a colour-table file"},
+        {"info", 2, "exactly one file"},
         {"build " + std::string(std::getenv("QV_SOURCE_DIR") ? std::getenv("QV_SOURCE_DIR") : ".") +
              "/demo/palette/quorvale.gpl -o " + path("no/such/dir/o.pal"),
-         3, "cannot create"},
+         1, "cannot create"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run_qvpal(c.args, &out), c.code) << c.args << "\n" << out;

@@ -9,8 +9,12 @@
 // Pictures are drawn in 24-bit colour on a canvas and stored with a colour
 // table of the colours they use (at most 256; drawing keeps below that).
 // Labels use the 5x7 font in font.h, drawn at a whole-number scale.
+//
+// Exit status: 0 success, 1 a file could not be written, 2 a usage error. A
+// file that cannot be written in full is removed.
 #include "tools/qvbmp/font.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -181,12 +185,18 @@ void wav16(const std::vector<int16_t>& samples, int rate, std::vector<uint8_t>& 
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& data) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "qvbmp: cannot write %s\n", path.c_str());
-        if (f) std::fclose(f);
+    if (!f) {
+        std::fprintf(stderr, "qvbmp: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    return true;
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) ok = false, err = errno;
+    if (!ok) {
+        std::fprintf(stderr, "qvbmp: cannot write %s: %s\n", path.c_str(), std::strerror(err));
+        std::remove(path.c_str());
+    }
+    return ok;
 }
 
 // ---- the pictures ----------------------------------------------------------
@@ -387,9 +397,35 @@ int cmd_demo(const std::string& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: qvbmp buttons DIR | resources OUT.cpp | demo DIR\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s\n%s", usage,
+                    "qvbmp makes the launcher's pictures and sounds.\n"
+                    "\n"
+                    "  buttons DIR         the thirteen 128x32 8-bit button bitmaps (NAME.BMP)\n"
+                    "  resources OUT.cpp   the button bitmaps and the program icon as a C++\n"
+                    "                      source of byte arrays (the launcher's resources)\n"
+                    "  demo DIR            the demo CD's background (BACKGRND.BMP), icon\n"
+                    "                      (AUTORUN.ICO) and start-up sound (CHIME.WAV)\n"
+                    "\n"
+                    "Existing files are replaced. Exit status: 0 success, 1 a file could not\n"
+                    "be written, 2 usage error.\n");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvbmp (Quorvale CD kit) %s\n", QV_VERSION);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "buttons") == 0) return cmd_buttons(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "resources") == 0) return cmd_resources(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "demo") == 0) return cmd_demo(argv[2]);
-    std::fprintf(stderr, "usage: qvbmp buttons DIR | resources OUT.cpp | demo DIR\n");
+    if (argc < 2)
+        std::fprintf(stderr, "qvbmp: no command given\n");
+    else if (std::strcmp(argv[1], "buttons") && std::strcmp(argv[1], "resources") &&
+             std::strcmp(argv[1], "demo"))
+        std::fprintf(stderr, "qvbmp: unknown command '%s'\n", argv[1]);
+    else
+        std::fprintf(stderr, "qvbmp: %s takes one argument\n", argv[1]);
+    std::fputs(usage, stderr);
     return 2;
 }

@@ -1,10 +1,13 @@
 // qvkeys: opens the 640x480 screen, draws the 256-colour palette and lists
 // the input codes get_input returns (left column) and the make and break
 // codes the keyboard receives (right column), in hex. A cross marks the
-// pointer. Two Esc presses in a row quit.
+// pointer. Two Esc presses in a row quit; Alt+C writes a screen dump.
 //
 //   QV_WINDOWED=1 qvkeys                      a window on the desktop
 //   QV_VIDEO=headless QV_SCRIPT=keys.txt qvkeys  no display, a scripted run
+//
+// Exit status: 0 success, 1 the screen or the input could not be started,
+// 2 a usage error.
 #include "lib/pyx/input.h"
 #include "lib/pyx/kb.h"
 #include "lib/pyx/svga.h"
@@ -19,6 +22,26 @@ namespace {
 
 constexpr int W = 640, H = 480;
 constexpr int ROWS = 26;
+
+const char* USAGE = "usage: qvkeys [--help | --version]\n";
+
+const char* HELP =
+    "qvkeys opens the 640x480 256-colour screen, draws the palette, and lists the\n"
+    "input codes the window library returns (left) and the make and break scan\n"
+    "codes it receives (right), in hex. A cross marks the pointer.\n"
+    "\n"
+    "  Esc Esc    quit\n"
+    "  Alt+C      write a screen dump, scr00000.bmp (the next free number), in the\n"
+    "             current folder\n"
+    "  Alt+P      pause; Esc ends the pause\n"
+    "\n"
+    "Environment: QV_WINDOWED=1 for a window, QV_VIDEO=headless with QV_SCRIPT=FILE\n"
+    "for a scripted run without a display.\n"
+    "\n"
+    "Exit status: 0 success, 1 the screen or the input could not be started,\n"
+    "2 usage error.\n";
+
+int exit_status = 0;
 
 // 8x8 glyphs for 0-9, A-F, '-', ':' (bit 7 is the left column).
 const uint8_t glyphs[18][8] = {
@@ -143,11 +166,17 @@ void on_scan(int code) {
 } // namespace
 
 int pyx_main(int, char**) {
-    if (init_mode_640_480() != 0) return 1;
+    if (init_mode_640_480() != 0) {
+        std::fprintf(stderr, "qvkeys: cannot set the 640x480 256-colour screen\n");
+        exit_status = 1;
+        return 1;
+    }
     PYX95_close_mutex();
     set_palette();
     if (PYX_input_init(1) != 0) {
         reset_mode();
+        std::fprintf(stderr, "qvkeys: cannot start the keyboard and mouse\n");
+        exit_status = 1;
         return 1;
     }
     PYX_hook_vcr_record_key = on_scan;
@@ -178,5 +207,22 @@ int pyx_main(int, char**) {
 }
 
 int main(int argc, char** argv) {
-    return PYX95_main(argc, argv);
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+            std::printf("%s\n%s", USAGE, HELP);
+            return 0;
+        }
+        if (std::strcmp(argv[1], "--version") == 0) {
+            std::printf("qvkeys (Quorvale CD kit) %s\n", QV_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "qvkeys: unknown argument '%s'\n%s", argv[1], USAGE);
+        return 2;
+    }
+    if (PYX95_main(argc, argv) != 0) {
+        std::fprintf(stderr,
+                     "qvkeys: cannot start: another program of the kit holds the start lock\n");
+        return 1;
+    }
+    return exit_status;
 }

@@ -4,8 +4,8 @@
 //   qvpal build PALETTE -o color.pal [--no-tag] [--format pcx|jasc|gpl|raw] [--six-bit]
 //   qvpal info COLOR.PAL
 //
-// Exit codes: 0 success, 1 bad command line, 2 unreadable or malformed
-// input, 3 the output cannot be written.
+// Exit status: 0 success, 1 a failure (unreadable or malformed input, an
+// output that cannot be written), 2 a usage error.
 #include "lib/color/color.h"
 #include "tools/qvpal/palfile.h"
 
@@ -17,16 +17,15 @@
 
 namespace {
 
-constexpr int EXIT_USAGE = 1;
-constexpr int EXIT_INPUT = 2;
-constexpr int EXIT_OUTPUT = 3;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
 // Largest input read: palette files are small; a PCX image may be large.
 constexpr long MAX_INPUT = 64L * 1024 * 1024;
 
 const char* USAGE =
     "usage: qvpal build PALETTE -o OUTPUT [--no-tag] [--format FORMAT] [--six-bit]\n"
     "       qvpal info COLOR.PAL\n"
-    "       qvpal --help\n";
+    "       qvpal --help | --version\n";
 
 const char* HELP =
     "qvpal builds the colour-table file \"color.pal\" of a CD from a 256-colour palette,\n"
@@ -46,7 +45,7 @@ const char* HELP =
     "A palette with fewer than 256 colours leaves the remaining entries as holes:\n"
     "they are stored as unusable and never chosen by the colour map.\n"
     "\n"
-    "Exit codes: 0 success, 1 bad command line, 2 bad input, 3 output not written.\n";
+    "Exit status: 0 success, 1 failure (bad input, output not written), 2 usage error.\n";
 
 bool read_file(const char* path, std::vector<unsigned char>& out) {
     FILE* f = std::fopen(path, "rb");
@@ -66,9 +65,10 @@ bool read_file(const char* path, std::vector<unsigned char>& out) {
         out.insert(out.end(), buf, buf + n);
     }
     bool failed = std::ferror(f) != 0;
+    int err = errno;
     std::fclose(f);
     if (failed) {
-        std::fprintf(stderr, "qvpal: cannot read %s\n", path);
+        std::fprintf(stderr, "qvpal: cannot read %s: %s\n", path, std::strerror(err));
         return false;
     }
     return true;
@@ -142,18 +142,18 @@ int cmd_build(int argc, char** argv) {
         return EXIT_USAGE;
     }
     std::vector<unsigned char> data;
-    if (!read_file(input, data)) return EXIT_INPUT;
+    if (!read_file(input, data)) return EXIT_FAILED;
     qvpal_palette pal;
     char err[256];
     if (qvpal_read(data.data(), data.size(), format, six_bit, &pal, err, sizeof err) != 0) {
         std::fprintf(stderr, "qvpal: %s: %s\n", input, err);
-        return EXIT_INPUT;
+        return EXIT_FAILED;
     }
     unsigned char skip[256];
     for (int i = 0; i < 256; i++) skip[i] = pal.present[i] ? 0 : 1;
     if (colorBuildColorTable(pal.rgb, skip) != 0) {
-        std::fprintf(stderr, "qvpal: out of memory\n");
-        return EXIT_OUTPUT;
+        std::fprintf(stderr, "qvpal: %s: out of memory\n", output);
+        return EXIT_FAILED;
     }
     std::vector<unsigned char> out(getColorPalette(), getColorPalette() + 768);
     // Entries the palette does not give are written as holes (a component
@@ -170,14 +170,15 @@ int cmd_build(int argc, char** argv) {
     FILE* f = std::fopen(output, "wb");
     if (!f) {
         std::fprintf(stderr, "qvpal: cannot create %s: %s\n", output, std::strerror(errno));
-        return EXIT_OUTPUT;
+        return EXIT_FAILED;
     }
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = (std::fclose(f) == 0) && ok;
+    int write_errno = errno;
+    if (std::fclose(f) != 0 && ok) ok = false, write_errno = errno;
     if (!ok) {
-        std::fprintf(stderr, "qvpal: cannot write %s\n", output);
+        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", output, std::strerror(write_errno));
         std::remove(output);
-        return EXIT_OUTPUT;
+        return EXIT_FAILED;
     }
     std::printf(
         "%s: %d colours from a %s palette, %zu bytes%s\n", output, pal.count,
@@ -193,14 +194,14 @@ int cmd_info(int argc, char** argv) {
     }
     const char* path = argv[0];
     std::vector<unsigned char> data;
-    if (!read_file(path, data)) return EXIT_INPUT;
+    if (!read_file(path, data)) return EXIT_FAILED;
     mem_file = &data;
     colorInitIO(mem_open, mem_read, mem_close);
     if (!loadColorTable(path)) {
         std::fprintf(stderr,
                      "qvpal: %s: not a colour-table file (%zu bytes, at least %zu needed)\n", path,
                      data.size(), COLOR_PAL_BASE_SIZE);
-        return EXIT_INPUT;
+        return EXIT_FAILED;
     }
     std::printf("%s: %zu bytes\n", path, data.size());
     int holes = 0;
@@ -254,12 +255,16 @@ int cmd_info(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "%s", USAGE);
+        std::fprintf(stderr, "qvpal: no command given\n%s", USAGE);
         return EXIT_USAGE;
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {
         std::printf("%s\n%s", USAGE, HELP);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvpal (Quorvale CD kit) %s\n", QV_VERSION);
         return 0;
     }
     if (std::strcmp(argv[1], "build") == 0) return cmd_build(argc - 2, argv + 2);

@@ -195,9 +195,13 @@ int input_script_parse(const char* text, size_t size, std::vector<script_action>
                 if (input_script_char(c, &code, &shift) != 0)
                     return fail(line, "a character the US keyboard cannot type");
             }
-        } else if (same(verb, "move") || same(verb, "click")) {
-            a.op = same(verb, "move") ? SCRIPT_MOVE : SCRIPT_CLICK;
-            if (w.size() < 3 || w.size() > (a.op == SCRIPT_CLICK ? 4u : 3u))
+        } else if (same(verb, "move") || same(verb, "click") || same(verb, "press") ||
+                   same(verb, "release")) {
+            a.op = same(verb, "move")    ? SCRIPT_MOVE
+                   : same(verb, "click") ? SCRIPT_CLICK
+                   : same(verb, "press") ? SCRIPT_PRESS
+                                         : SCRIPT_LIFT;
+            if (w.size() < 3 || w.size() > (a.op == SCRIPT_MOVE ? 3u : 4u))
                 return fail(line, "expected X Y");
             if (!number(w[1], SCRIPT_MAX_COORD, &a.x) || !number(w[2], SCRIPT_MAX_COORD, &a.y))
                 return fail(line, "bad coordinate");

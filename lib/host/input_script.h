@@ -14,6 +14,8 @@ enum script_op {
     SCRIPT_TYPE,   // text
     SCRIPT_MOVE,   // x, y
     SCRIPT_CLICK,  // x, y, button (0 left, 1 right)
+    SCRIPT_PRESS,  // x, y, button: move there and hold it down
+    SCRIPT_LIFT,   // x, y, button: move there and let it go (release)
     SCRIPT_WAIT,   // n polls
     SCRIPT_ANSWER, // n: the HOST_ID_* answer
     SCRIPT_SHOT,   // text: the file

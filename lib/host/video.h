@@ -40,6 +40,8 @@
 //   type TEXT        the rest of the line, one character a poll, on the US layout
 //   move X Y         the pointer to screen position X, Y (one poll)
 //   click X Y [right] move there and press (one poll), release (next poll)
+//   press X Y [right] move there and press and hold (one poll)
+//   release X Y [right] move there and release (one poll)
 //   wait N           N polls with no input
 //   answer yes|no|ok the answer to the next system message box
 //   shot FILE.png    writes the screen as it stands as a PNG

@@ -281,6 +281,14 @@ void step(const script_action& a) {
                 S.buttons &= ~(1 << a.n);
             }
             break;
+        case SCRIPT_PRESS:
+            set_pointer(a.x, a.y);
+            S.buttons |= 1 << a.n;
+            break;
+        case SCRIPT_LIFT:
+            set_pointer(a.x, a.y);
+            S.buttons &= ~(1 << a.n);
+            break;
         case SCRIPT_WAIT:
             S.sub++;
             done = S.sub >= a.n;

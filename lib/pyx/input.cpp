@@ -19,8 +19,6 @@
 //   (and the headless clock moves on while it waits).
 // - A screen dump that cannot be written in full is removed, so a failed
 //   dump leaves no file.
-// - The default pause box shows "Paused" in a framed window; Esc ends the
-//   pause (the box's "Done" button, code 27, needs the button module).
 // - A screen dump reads the screen back (PYX95_ReadScreen), so it holds what
 //   the screen shows however the program drew it, also where a program
 //   draws straight to the screen or redraws later than the window manager's
@@ -33,6 +31,7 @@
 //   the display backend sees keys only while it has the focus, and the
 //   system's own combinations (switching programs) stay the desktop's.
 #include "lib/pyx/input.h"
+#include "lib/pyx/button.h"
 #include "lib/pyx/grbuf.h"
 #include "lib/pyx/kb.h"
 #include "lib/pyx/memory.h"
@@ -304,6 +303,8 @@ int default_pause_window(void) {
     if (id == -1) return -1;
     win_border(id);
     win_print(id, "Paused", 0, 16, 8, colorTable[0x7C00]);
+    win_register_text_button(id, (w - text_width("Done") - 16) / 2, h - 14 - th, -1, -1, -1, 27,
+                             "Done", 0);
     win_draw(id);
     return id;
 }

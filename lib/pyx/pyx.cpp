@@ -6,10 +6,10 @@
 //   start and stop ....... win_init, win_reinit, win_exit, colour set-up, hooks
 //   settings ............. win_buffering, win_set_bk_color, win_texture, title, system box
 //   windows .............. win_add, win_delete, win_show, win_hide, win_move, win_drag
-//   queries .............. PYX_find, win_get_*, win_width, win_height, stacking order
-//   refresh .............. PYX_win_refresh, refresh_all, win_clip, win_draw*, mouse buffer
+//   queries .............. PYX_find, PYX_find_button, win_get_*, win_width, win_height, stacking
+//   order refresh .............. PYX_win_refresh, refresh_all, win_clip, win_draw*, mouse buffer
 //   drawing .............. win_fill, win_print, win_text, win_line, win_box, win_border
-//   input dispatch ....... win_check_all_buttons, PYX_check_window, PYX_check_menu_bars
+//   input dispatch ....... win_check_all_buttons, PYX_check_menu_bars
 //   colour file hooks .... colorOpen, colorRead, colorClose
 //
 // Decisions:
@@ -55,6 +55,7 @@
 #include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/host/video.h"
+#include "lib/pyx/button.h"
 #include "lib/pyx/debug.h"
 #include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
@@ -76,9 +77,6 @@ uint16_t PYX_wcolor[PYX_SCHEME_COLORS] = {0x294A, 0x3DEF, 0x2108, 0x5294, 0x7FEB
 int PYX95_title_mutex = -1;
 int PYX95_already_running = 0;
 
-int (*PYX_hook_check_buttons)(win_window*, int*) = nullptr;
-void (*PYX_hook_button_refresh)(win_window*, const rect*) = nullptr;
-void (*PYX_hook_delete_buttons)(win_window*) = nullptr;
 int (*PYX_hook_menu_bar_key)(win_window*, int) = nullptr;
 
 namespace {
@@ -156,7 +154,11 @@ void win_free(win_window* w) {
     if (!w) return;
     mem_free(w->buf);
     mem_free(w->menu_bar);
-    if (w->button_list && PYX_hook_delete_buttons) PYX_hook_delete_buttons(w);
+    for (win_button* b = w->button_list; b;) {
+        win_button* next = b->next;
+        PYX_delete_button(b);
+        b = next;
+    }
     mem_free(w);
 }
 
@@ -569,6 +571,16 @@ win_window* PYX_find(int id) {
     return slot >= 0 && slot < num_windows ? window[slot] : nullptr;
 }
 
+win_button* PYX_find_button(int id, win_window** owner) {
+    for (int slot = 0; slot < num_windows; slot++)
+        for (win_button* b = window[slot]->button_list; b; b = b->next)
+            if (b->id == id) {
+                if (owner) *owner = window[slot];
+                return b;
+            }
+    return nullptr;
+}
+
 unsigned char* win_get_buf(int id) {
     win_window* w = running_find(id);
     return w ? w->buf : nullptr;
@@ -629,7 +641,7 @@ int PYX_resolve_color(int code) {
 namespace {
 
 void button_refresh(win_window* w, const rect* r) {
-    if (w->button_list && PYX_hook_button_refresh) PYX_hook_button_refresh(w, r);
+    if (w->button_list) PYX_button_refresh(w, r);
 }
 
 bool cursor_over(const rect& r) {
@@ -907,27 +919,13 @@ void win_border(int id) {
 
 // ---- input dispatch -----------------------------------------------------
 
-int PYX_check_window(win_window* w, int* code) {
-    if (code) *code = -1;
-    if (!w || (w->flags & WINDOW_HIDDEN)) return -1;
-    if (!mouse_click_in(w->rect.ulx, w->rect.uly, w->rect.lrx, w->rect.lry)) return -1;
-    int m = mouse_get_buttons();
-    if (!(w->flags & WINDOW_NO_CLICK_RAISE) && (m & MOUSE_LEFT_PRESS)) win_show(w->id);
-    bool fresh_press =
-        (m & (MOUSE_LEFT_PRESS | MOUSE_RIGHT_PRESS)) && !(m & (MOUSE_LEFT_HELD | MOUSE_RIGHT_HELD));
-    if (fresh_press && (w->flags & WINDOW_DRAGGABLE)) win_drag(w->id);
-    return 0;
-}
-
 int win_check_all_buttons(void) {
     if (!PYX_win_init_flag) return -1;
     int code = -1;
     for (int slot = num_windows - 1; slot >= 1; slot--) {
         win_window* w = window[slot];
         int modal = w->flags & WINDOW_MODAL;
-        int r =
-            PYX_hook_check_buttons ? PYX_hook_check_buttons(w, &code) : PYX_check_window(w, &code);
-        if (r == 0 || modal) break;
+        if (PYX_check_buttons(w, &code) == 0 || modal) break;
     }
     return code;
 }

@@ -25,7 +25,7 @@
 //                           win_fill, win_border
 //   input dispatch ........ win_check_all_buttons, PYX_check_menu_bars
 //   refresh internals ..... PYX_win_refresh, refresh_all, win_clip, win_get_mouse_buf
-//   button and menu hooks . PYX_hook_check_buttons, PYX_hook_button_refresh, ...
+//   buttons and menu bars . PYX_find_button, PYX_hook_menu_bar_key
 //   colour file hooks ..... colorOpen, colorRead, colorClose
 //   textures .............. load_texture, PYX_read_texture_desc (texture.cpp)
 #pragma once
@@ -195,27 +195,19 @@ void refresh_all(const rect* r, unsigned char* dst);
 // the screen (or the screen buffer), the cursor.
 void win_clip(win_window* w, rect_node** list, unsigned char* dst);
 
-// ---- button and menu hooks ----------------------------------------------
-// The button module (and the menu module) fill these in. Null hooks: a
-// window has no buttons (the window itself still raises and drags on a
-// press, see PYX_check_window) and no menu bars.
+// ---- buttons and menu bars ----------------------------------------------
+// Buttons (lib/pyx/button) are drawn by every refresh of their window, run
+// their state machine from win_check_all_buttons and go with their window.
+// Menu bars plug in through the hook below; without it no window has one.
 
-// The state machine of one window: 0 when the window holds the mouse (the
-// scan ends), -1 otherwise; *code is the input code, -1 for none.
-extern int (*PYX_hook_check_buttons)(win_window* w, int* code);
-// Draws the window's buttons into its buffer where they meet r (screen).
-extern void (*PYX_hook_button_refresh)(win_window* w, const rect* r);
-// Releases every button of the window's list.
-extern void (*PYX_hook_delete_buttons)(win_window* w);
+// The button with the id, searching every window from slot 0 upward and each
+// list from its head; its window goes to *owner when owner is not null.
+// Null when no button has the id.
+win_button* PYX_find_button(int id, win_window** owner);
+
 // A menu bar's hot key: the code replaced by the menu's result, or the code
 // unchanged when no pull-down of the bar has it as its hot key.
 extern int (*PYX_hook_menu_bar_key)(win_window* w, int code);
-
-// The window part of the button state machine, used when no button module
-// is there: -1 for a hidden window or a hot spot outside it; otherwise a
-// left press raises it (unless WINDOW_NO_CLICK_RAISE), a fresh press drags
-// a WINDOW_DRAGGABLE window, and the result is 0 with *code -1.
-int PYX_check_window(win_window* w, int* code);
 
 // ---- colour file hooks (colorInitIO), over the archive streams ----------
 

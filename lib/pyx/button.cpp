@@ -24,6 +24,8 @@
 //   whose checked member was deleted would stay full for good.
 // - Everything a callback can change is read before the callback runs: a
 //   callback may delete its own button or window (win_delete_button_win).
+// - A button that owns its images releases each image once, even when one
+//   image serves two roles (the same disabled image for up and down).
 // - A text button on a window of the default colour after the texture was
 //   released gets scheme colour 0 behind its label, as the window's own
 //   fills do.
@@ -719,12 +721,14 @@ void PYX_button_refresh(win_window* w, const rect* r) {
 void PYX_delete_button(win_button* b) {
     if (!b) return;
     if (!(b->flags & BUTTON_CALLER_IMAGES)) {
-        mem_free(b->up_image);
-        mem_free(b->down_image);
-        mem_free(b->hover_image);
-        mem_free(b->disabled_up_image);
-        mem_free(b->disabled_down_image);
-        mem_free(b->disabled_hover_image);
+        unsigned char* images[] = {
+            b->up_image,          b->down_image,          b->hover_image,
+            b->disabled_up_image, b->disabled_down_image, b->disabled_hover_image};
+        for (int i = 0; i < 6; i++) {
+            bool seen = false; // one image serving two roles is released once
+            for (int j = 0; j < i; j++) seen = seen || images[j] == images[i];
+            if (!seen) mem_free(images[i]);
+        }
     }
     leave_group(b);
     mem_free(b);

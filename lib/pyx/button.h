@@ -113,6 +113,8 @@ int win_register_button(int win, int x, int y, int width, int height, int enter_
 // text_height + 6 pixels; the button owns its two images.
 int win_register_text_button(int win, int x, int y, int enter_code, int exit_code,
                              int left_down_code, int left_up_code, const char* text, int flags);
+// The disabled forms. A text button owns its images, so the ones given to
+// it here become its own too and are released with it (mem_free).
 int win_register_button_disable(int id, unsigned char* up, unsigned char* down,
                                 unsigned char* hover);
 // Only for buttons with BUTTON_CALLER_IMAGES. The current image changes to

@@ -59,6 +59,7 @@
 #include "lib/pyx/debug.h"
 #include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
+#include "lib/pyx/intrface.h"
 #include "lib/pyx/memory.h"
 #include "lib/pyx/mouse.h"
 #include "lib/pyx/svga.h"
@@ -247,7 +248,7 @@ int win_init(win_video_func vset, win_video_reset_func, int flags) {
 
     set_hooks(true);
     if (PYX_input_init(flags & PYX_INIT_MSEC_TIMER) == -1) return PYX_INIT_INPUT;
-    // PYX_intr_init: the dialog module starts here once it is part of the library.
+    PYX_intr_init();
 
     bk_color = 0;
     auto* bg = static_cast<win_window*>(mem_malloc(sizeof(win_window)));
@@ -316,6 +317,7 @@ void win_exit(void) {
     if (busy) return;
     busy = 1;
     if (PYX_win_init_flag) {
+        PYX_intr_exit();
         for (int i = num_windows - 1; i >= 0; i--) {
             win_free(window[i]);
             window[i] = nullptr;

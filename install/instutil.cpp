@@ -15,6 +15,9 @@
 //   line for a type that has a file list.
 // - When the script names 16 or more types, numInstTypes is left at 0, so no
 //   caller walks past the 16 records of instTypes.
+// - sprintfBox shows its box on the screen while the window system runs;
+//   before that, and when no box can be made, the text goes to the message
+//   function, so no message is ever lost.
 #include "install/instutil.h"
 
 #include <array>
@@ -22,9 +25,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
 #include "lib/pyx/debug.h"
+#include "lib/pyx/intrface.h"
+#include "lib/pyx/mouse.h"
+#include "lib/pyx/pyx.h"
+#include "lib/pyx/text.h"
 
 namespace {
 
@@ -39,6 +47,16 @@ void defaultDebug(const char* text) {
 }
 
 instMessageFunc messageFunc = defaultMessage;
+
+// The message box on the installer's screen, with the cursor shown for it.
+// False when no box could be made (the text then takes the message seam).
+bool showOnScreen(const char* text) {
+    const bool hidden = mouse_hidden();
+    if (hidden) mouse_show();
+    const int shown = win_msg(text, 150, 200, colorTable[0x7FFF] | TEXT_NO_FILL | TEXT_SHADOW);
+    if (hidden) mouse_hide();
+    return shown == 0;
+}
 instDebugFunc debugFunc = defaultDebug;
 
 constexpr const char* kOsMacro = "%os%";
@@ -198,7 +216,7 @@ int sprintfBox(const char* format, ...) {
     int n = format ? std::vsnprintf(text.data(), text.size(), format, ap) : -1;
     va_end(ap);
     if (n < 0) text[0] = '\0';
-    messageFunc(text.data());
+    if (!win_active() || !showOnScreen(text.data())) messageFunc(text.data());
     return static_cast<int>(std::strlen(text.data()));
 }
 

@@ -52,8 +52,9 @@ int initInstTypes(void);
 int expandMacro(char* dest, size_t destSize, const char* src);
 
 // Formats into a 1024-byte buffer (longer texts are cut) and shows the text
-// in a modal message box through the message function. Returns the length
-// of the text shown.
+// in a modal message box: on the screen while the window system runs
+// (win_msg at 150, 200 in white with a shadow, the cursor shown for it),
+// otherwise through the message function. Returns the length of the text.
 int sprintfBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Shows the [Strings] text key in a message box (sprintfBox), with arg (a
@@ -65,9 +66,9 @@ int showStringBox(const char* key, const char* arg);
 // 0 (and out empty) when the result does not fit outSize bytes.
 int joinPath(char* out, size_t outSize, const char* dir, const char* name);
 
-// The message function: receives each finished message-box text. The default
-// writes it to standard error. Null restores the default; returns the one
-// that was in place.
+// The message function: receives each finished message-box text that is not
+// shown on the screen. The default writes it to standard error. Null restores
+// the default; returns the one that was in place.
 typedef void (*instMessageFunc)(const char* text);
 instMessageFunc instSetMessageFunc(instMessageFunc f);
 

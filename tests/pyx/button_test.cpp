@@ -240,6 +240,37 @@ TEST_F(Buttons, ARightPressOffTheButtonsDragsADraggableWindow) {
     EXPECT_EQ(r.uly, 320);
 }
 
+TEST_F(Buttons, LeavingAWindowWithoutAnExitCodeLetsTheWindowBelowSeeTheMouse) {
+    // A second window below the first (created first, so lower), with a
+    // button at screen (310..349, 110..129), just right of the first window.
+    int low = win_add(300, 100, 100, 100, 6, 0);
+    int other =
+        win_register_button(low, 10, 10, BW, BH, 31, 32, 33, 34, img(UP), img(DOWN), nullptr, 0);
+    win_draw(low);
+    win_show(win); // the test window on top again
+    for (int exit_code : {-1, 2}) {
+        SCOPED_TRACE(exit_code);
+        events.clear();
+        int id = win_register_button(win, 150, 10, BW, BH, 1, exit_code, 3, 4, img(UP), img(DOWN),
+                                     nullptr, 0);
+        win_register_button_func(id, nullptr, record<1>, nullptr, nullptr);
+        win_draw(win);
+        script("move 280 120\nmove 320 120\nmove 320 300\n");
+        EXPECT_EQ(get_input(), 1);
+        if (exit_code == -1) {
+            // No exit callback, and the button below is entered in the same tick.
+            EXPECT_EQ(get_input(), 31);
+            EXPECT_TRUE(events.empty());
+        } else {
+            EXPECT_EQ(get_input(), -1); // the exit callback took this tick
+            EXPECT_EQ(events.size(), 1u);
+        }
+        get_input();
+        win_delete_button(id);
+    }
+    (void)other;
+}
+
 TEST_F(Buttons, ANewerButtonIsHitFirstAndAMaskLetsPressesThrough) {
     int older = add(0);
     // A newer button over the older one's left half; its mask is clear on

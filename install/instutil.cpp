@@ -47,6 +47,7 @@ void defaultDebug(const char* text) {
 }
 
 instMessageFunc messageFunc = defaultMessage;
+instDebugFunc debugFunc = defaultDebug;
 
 // The message box on the installer's screen, with the cursor shown for it.
 // False when no box could be made (the text then takes the message seam).
@@ -57,7 +58,6 @@ bool showOnScreen(const char* text) {
     if (hidden) mouse_hide();
     return shown == 0;
 }
-instDebugFunc debugFunc = defaultDebug;
 
 constexpr const char* kOsMacro = "%os%";
 constexpr const char* kOsValue = "WIN";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -20,13 +21,33 @@ std::vector<std::string>& names() {
     return n;
 }
 
-// Builds the archive once in a scratch folder, which becomes the current one.
+// The scratch folder: the archive and the machine root lib/db needs. It is
+// removed when the program ends.
+std::filesystem::path& scratch() {
+    static std::filesystem::path p;
+    return p;
+}
+
+void remove_scratch() {
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+    if (!scratch().empty()) std::filesystem::remove_all(scratch(), ec);
+}
+
+// Builds the archive once in a fresh scratch folder, which becomes the
+// current one.
 void setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    auto dir = std::filesystem::temp_directory_path() / "qv_archive_bench";
-    std::filesystem::create_directories(dir);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qv_archive_benchXXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        std::fprintf(stderr, "cannot make a scratch folder\n");
+        std::exit(1);
+    }
+    scratch() = tmpl;
+    std::atexit(remove_scratch);
+    std::filesystem::path dir = scratch();
     setenv("QV_ROOT", (dir / "machine").c_str(), 1);
     std::filesystem::current_path(dir);
     std::vector<pack_member> members;

@@ -1,42 +1,43 @@
-// LZSS speed: decoding (the archive decoder against a byte-by-byte ring
-// decoder and against memcpy of the same output) and coding (the packer's
-// lazy and optimal modes against a greedy longest-match coder), on text,
-// executable-like and image-like data. Ratios are printed at the end from
-// the times measured in this run.
+// LZSS speed and size on about 20 MiB each of real text, real programs and
+// a generated picture (see datasets.h).
+//
+// Decoding: the archive decoder from memory, the same code read as an
+// archive member through lib/db (one piece, type 0x10, and 16384-byte
+// blocks, type 0x40), a byte-by-byte ring decoder, and memcpy of the output.
+// Coding: the packer's lazy and optimal parses against a greedy
+// longest-match coder.
+//
+// Every ratio is formed inside one repetition from times taken back to back,
+// so a busy moment of the shared machine moves both sides; the repetitions
+// then give the median and the spread. Usage:
+//   lzss_bench [--mib=N] [--reps=N] [--encode-reps=N] [--no-encode]
 #include "bench/lzss/datasets.h"
+#include "lib/db/db.h"
 #include "lib/db/decode.h"
 #include "tools/qvdat/lzss_encode.h"
+#include "tools/qvdat/pack.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using benchdata::Bytes;
-constexpr size_t kSize = 1 << 20;
+namespace fs = std::filesystem;
 
 struct DataSet {
-    const char* name;
+    std::string name; // also the member name, NAME.BIN
     Bytes data;
-    Bytes code; // lazy code of the whole set (one piece)
+    Bytes code;   // lazy code of the whole set, one piece
+    Bytes blocks; // the set as a blocked member (headers and blocks)
 };
-
-std::vector<DataSet>& sets() {
-    static std::vector<DataSet> s = [] {
-        std::vector<DataSet> v = {{"text", benchdata::text(kSize), {}},
-                                  {"binary", benchdata::binary(kSize), {}},
-                                  {"exe", benchdata::executable(kSize), {}},
-                                  {"image", benchdata::image(kSize), {}}};
-        for (auto& d : v) lzss_encode(d.data.data(), d.data.size(), LZSS_LAZY, d.code);
-        return v;
-    }();
-    return s;
-}
 
 // The decoder written the plain way: one byte at a time through the ring,
 // a bounds check on every byte.
@@ -130,146 +131,291 @@ void greedy_encode(const uint8_t* src, size_t n, Bytes& out) {
     }
 }
 
-void BM_Decode(benchmark::State& st, int set) {
-    const DataSet& d = sets()[size_t(set)];
-    Bytes out(d.data.size());
-    for (auto _ : st) {
-        long n = lzss_decode_mem(d.code.data(), d.code.size(), out.data(), out.size());
-        benchmark::DoNotOptimize(n);
-        if (n != long(d.data.size())) st.SkipWithError("decode failed");
+// Decodes a blocked member held in memory, block by block.
+bool decode_blocks_mem(const Bytes& packed, uint8_t* out, size_t size) {
+    size_t at = 0, done = 0;
+    while (done < size) {
+        if (at + 2 > packed.size()) return false;
+        size_t h = size_t(packed[at]) << 8 | packed[at + 1], n = h & 0x7FFF;
+        size_t want = std::min<size_t>(DB_BLOCK_SIZE, size - done);
+        at += 2;
+        if (h & 0x8000)
+            std::memcpy(out + done, packed.data() + at, n);
+        else if (lzss_decode_mem(packed.data() + at, n, out + done, want) != long(want))
+            return false;
+        at += n;
+        done += want;
     }
-    if (out != d.data) st.SkipWithError("decoded bytes differ");
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.data.size()));
+    return true;
 }
 
-// The path archive members take: code read from a C stream in 1 KiB pieces.
-void BM_DecodeStream(benchmark::State& st, int set) {
-    const DataSet& d = sets()[size_t(set)];
-    FILE* f = std::tmpfile();
-    std::fwrite(d.code.data(), 1, d.code.size(), f);
-    Bytes out(d.data.size());
-    for (auto _ : st) {
-        std::rewind(f);
-        long n = lzss_decode_to_buf(f, out.data(), long(d.code.size()), long(out.size()));
-        benchmark::DoNotOptimize(n);
-        if (n != long(d.data.size())) st.SkipWithError("decode failed");
-    }
-    std::fclose(f);
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.data.size()));
+// Reads a member whole into out, as the programs do (db_read_to_buf).
+bool read_whole(const std::string& name, uint8_t* out) {
+    return db_read_to_buf(name.c_str(), out) == 0;
 }
 
-void BM_DecodeReference(benchmark::State& st, int set) {
-    const DataSet& d = sets()[size_t(set)];
-    Bytes out(d.data.size());
-    for (auto _ : st) {
-        long n = reference_decode(d.code.data(), d.code.size(), out.data(), out.size());
-        benchmark::DoNotOptimize(n);
+// Reads a member through an archive stream, in 64 KiB reads.
+bool read_stream(const std::string& name, uint8_t* out, size_t size) {
+    db_file* f = db_fopen(name.c_str(), "rb");
+    if (!f) return false;
+    size_t done = 0;
+    while (done < size) {
+        size_t n = db_fread(out + done, 1, std::min<size_t>(65536, size - done), f);
+        if (n == 0) break;
+        done += n;
     }
-    if (out != d.data) st.SkipWithError("reference decoded bytes differ");
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.data.size()));
+    db_fclose(f);
+    return done == size;
 }
 
-void BM_Memcpy(benchmark::State& st, int set) {
-    const DataSet& d = sets()[size_t(set)];
-    Bytes out(d.data.size());
-    for (auto _ : st) {
-        std::memcpy(out.data(), d.data.data(), d.data.size());
-        benchmark::ClobberMemory();
+double seconds_of(const std::function<void()>& fn, int calls) {
+    double best = 1e30;
+    for (int i = 0; i < calls; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        fn();
+        std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+        best = std::min(best, d.count());
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.data.size()));
+    return best;
 }
 
-std::map<std::string, double> code_size; // "encode_lazy/text" -> bytes
-
-template <int Mode> void BM_Encode(benchmark::State& st, int set) {
-    const DataSet& d = sets()[size_t(set)];
-    Bytes code;
-    for (auto _ : st) {
-        code.clear();
-        if (Mode == 0)
-            greedy_encode(d.data.data(), d.data.size(), code);
-        else
-            lzss_encode(d.data.data(), d.data.size(), Mode == 1 ? LZSS_LAZY : LZSS_BEST, code);
-        benchmark::DoNotOptimize(code.data());
+struct Spread {
+    std::vector<double> v;
+    void add(double x) { v.push_back(x); }
+    double median() const {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        size_t n = s.size();
+        return n == 0 ? 0 : n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
     }
-    Bytes back(d.data.size());
-    if (lzss_decode_mem(code.data(), code.size(), back.data(), back.size()) != long(back.size()) ||
-        back != d.data)
-        st.SkipWithError("code does not decode back");
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(d.data.size()));
-    st.counters["ratio%"] = 100.0 * double(code.size()) / double(d.data.size());
-    code_size[std::string(Mode == 0   ? "greedy"
-                          : Mode == 1 ? "lazy"
-                                      : "best") +
-              "/" + d.name] = double(code.size());
-}
-
-// Collects the best bytes per second of every benchmark (over its
-// repetitions: the machine may be shared) for the summary.
-struct Collect : benchmark::ConsoleReporter {
-    std::map<std::string, double> rate; // name -> bytes per second
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            auto it = r.counters.find("bytes_per_second");
-            std::string name = r.benchmark_name();
-            name = name.substr(0, name.find("/repeats:"));
-            if (it != r.counters.end() && it->second.value > rate[name])
-                rate[name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
+    std::string show(const char* fmt) const {
+        if (v.empty()) return "-";
+        char a[32], b[32], c[32], out[112];
+        std::snprintf(a, sizeof a, fmt, median());
+        std::snprintf(b, sizeof b, fmt, *std::min_element(v.begin(), v.end()));
+        std::snprintf(c, sizeof c, fmt, *std::max_element(v.begin(), v.end()));
+        std::snprintf(out, sizeof out, "%s [%s-%s]", a, b, c);
+        return out;
     }
 };
+
+void fail(const std::string& what) {
+    std::fprintf(stderr, "lzss_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// A scratch folder holding the archives and the machine root lib/db needs;
+// removed at exit.
+fs::path scratch;
+void remove_scratch() {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    if (!scratch.empty()) fs::remove_all(scratch, ec);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* names[] = {"text", "binary", "exe", "image"};
-    for (int s = 0; s < 4; s++) {
-        std::string n = names[s];
-        // Decoders run interleaved, five times each, so that a busy moment
-        // of the machine does not decide a ratio.
-        benchmark::RegisterBenchmark(("decode/" + n).c_str(), BM_Decode, s)->Repetitions(5);
-        benchmark::RegisterBenchmark(("decode_stream/" + n).c_str(), BM_DecodeStream, s)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark(("decode_reference/" + n).c_str(), BM_DecodeReference, s)
-            ->Repetitions(5);
-        benchmark::RegisterBenchmark(("memcpy/" + n).c_str(), BM_Memcpy, s)->Repetitions(5);
-        benchmark::RegisterBenchmark(("encode_greedy/" + n).c_str(), BM_Encode<0>, s)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("encode_lazy/" + n).c_str(), BM_Encode<1>, s)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("encode_best/" + n).c_str(), BM_Encode<2>, s)
-            ->Unit(benchmark::kMillisecond);
+    size_t mib = 20;
+    int reps = 5, encode_reps = 3;
+    bool encode = true;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a.rfind("--mib=", 0) == 0)
+            mib = size_t(std::atoi(a.c_str() + 6));
+        else if (a.rfind("--reps=", 0) == 0)
+            reps = std::atoi(a.c_str() + 7);
+        else if (a.rfind("--encode-reps=", 0) == 0)
+            encode_reps = std::atoi(a.c_str() + 14);
+        else if (a == "--no-encode")
+            encode = false;
+        else {
+            std::fprintf(stderr, "usage: lzss_bench [--mib=N] [--reps=N] [--encode-reps=N] "
+                                 "[--no-encode]\n");
+            return 2;
+        }
     }
-    benchmark::Initialize(&argc, argv);
-    Collect rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    auto mbs = [&](const std::string& k) { return rep.rate.count(k) ? rep.rate[k] / 1e6 : NAN; };
-    std::printf("\nSummary (MB/s, best of the repetitions; ratios from this run)\n");
-    std::printf("%-7s %9s %9s %9s %9s %10s %9s\n", "data", "decode", "stream", "reference",
-                "memcpy", "x reference", "x memcpy");
-    for (const char* n : names) {
-        std::string s = n;
-        double d = mbs("decode/" + s), ds = mbs("decode_stream/" + s),
-               r = mbs("decode_reference/" + s), m = mbs("memcpy/" + s);
-        std::printf("%-7s %9.0f %9.0f %9.0f %9.0f %9.2fx %8.3fx\n", n, d, ds, r, m, d / r, d / m);
+    if (mib == 0 || reps < 1 || encode_reps < 1) fail("sizes and repetitions must be positive");
+    const size_t size = mib << 20;
+
+    std::vector<DataSet> sets;
+    for (const char* n : {"TEXT", "PROGRAMS", "PICTURE"}) {
+        DataSet d;
+        d.name = n;
+        d.data = d.name == "TEXT"       ? benchdata::text(size)
+                 : d.name == "PROGRAMS" ? benchdata::executables(size)
+                                        : benchdata::image(size);
+        if (d.data.empty()) {
+            std::printf("%s: nothing of this kind on this machine, left out\n", n);
+            continue;
+        }
+        sets.push_back(std::move(d));
     }
-    std::printf("\nCode size (%% of the input) and coding speed (MB/s)\n%-7s %22s %22s %22s\n",
-                "data", "greedy size  MB/s", "lazy size  MB/s", "best size  MB/s");
-    for (const char* n : names) {
-        std::string s = n;
-        auto cell = [&](const char* mode) {
-            std::string k = std::string(mode) + "/" + s;
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%7.2f%% %8.1f",
-                          code_size.count(k) ? 100.0 * code_size[k] / double(kSize) : NAN,
-                          mbs(std::string("encode_") + mode + "/" + s));
-            return std::string(buf);
-        };
-        std::printf("%-7s %22s %22s %22s\n", n, cell("greedy").c_str(), cell("lazy").c_str(),
-                    cell("best").c_str());
+
+    char tmpl[] = "/tmp/qv_lzss_benchXXXXXX";
+    if (!mkdtemp(tmpl)) fail("cannot make a scratch folder");
+    scratch = tmpl;
+    std::atexit(remove_scratch);
+    setenv("QV_ROOT", (scratch / "machine").c_str(), 1);
+    fs::current_path(scratch);
+
+    // The sets as archive members: whole (W.DAT) and in blocks (B.DAT).
+    for (int blocked = 0; blocked < 2; blocked++) {
+        std::vector<pack_member> members;
+        for (const DataSet& d : sets) members.push_back({".", d.name + ".BIN", d.data});
+        pack_options opt;
+        opt.method = blocked ? PACK_BLOCKS : PACK_LZSS;
+        std::string err;
+        if (pack_write_archive(blocked ? "B.DAT" : "W.DAT", {}, members, opt, &err)) fail(err);
     }
-    benchmark::Shutdown();
+    int whole_db = db_init("W.DAT", nullptr, nullptr);
+    int blocks_db = db_init("B.DAT", nullptr, nullptr);
+    if (whole_db < 0 || blocks_db < 0) fail("cannot open the archives");
+    for (DataSet& d : sets) {
+        lzss_encode(d.data.data(), d.data.size(), LZSS_LAZY, d.code);
+        int type = 0;
+        pack_options opt;
+        opt.method = PACK_BLOCKS;
+        pack_code_member(d.data, opt, &type, d.blocks);
+    }
+
+    std::printf("LZSS on %zu MiB of each set; %d repetitions (decoding: best of 3 calls each)\n",
+                mib, reps);
+    for (const DataSet& d : sets)
+        std::printf("  %-8s lazy code %5.1f%% of the input\n", d.name.c_str(),
+                    100.0 * double(d.code.size()) / double(d.data.size()));
+
+    // --- decoding ---
+    struct DecodeSpread {
+        Spread mem, member, blocks_mem, blocks, stream, reference, memcpy_;
+        Spread member_x, blocks_x, stream_x, reference_x, memcpy_x;
+    };
+    std::vector<DecodeSpread> dec(sets.size());
+    Bytes out(size);
+    auto check = [&](bool ok, const DataSet& d, const char* what) {
+        if (!ok || std::memcmp(out.data(), d.data.data(), d.data.size()) != 0)
+            fail(std::string(what) + " of " + d.name + " gave wrong bytes");
+    };
+    std::printf("\nDecoding, MB/s per repetition: memory; member (type 0x10, db_read_to_buf); "
+                "blocks from memory; blocked member (type 0x40, db_read_to_buf); the same "
+                "through db_fread; reference; memcpy\n");
+    for (int r = 0; r < reps; r++) {
+        for (size_t s = 0; s < sets.size(); s++) {
+            const DataSet& d = sets[s];
+            std::string name = d.name + ".BIN";
+            const double mb = double(d.data.size()) / 1e6;
+            bool ok = true;
+            double t_mem = seconds_of(
+                [&] {
+                    ok = lzss_decode_mem(d.code.data(), d.code.size(), out.data(), out.size()) ==
+                         long(d.data.size());
+                },
+                3);
+            check(ok, d, "decoding from memory");
+            db_select(whole_db);
+            double t_member = seconds_of([&] { ok = read_whole(name, out.data()); }, 3);
+            check(ok, d, "reading the whole member");
+            double t_bmem =
+                seconds_of([&] { ok = decode_blocks_mem(d.blocks, out.data(), d.data.size()); }, 3);
+            check(ok, d, "decoding the blocks from memory");
+            db_select(blocks_db);
+            double t_blocks = seconds_of([&] { ok = read_whole(name, out.data()); }, 3);
+            check(ok, d, "reading the blocked member");
+            double t_stream =
+                seconds_of([&] { ok = read_stream(name, out.data(), d.data.size()); }, 3);
+            check(ok, d, "streaming the blocked member");
+            double t_ref = seconds_of(
+                [&] {
+                    ok = reference_decode(d.code.data(), d.code.size(), out.data(), out.size()) ==
+                         long(d.data.size());
+                },
+                3);
+            check(ok, d, "the reference decoder");
+            double t_cpy =
+                seconds_of([&] { std::memcpy(out.data(), d.data.data(), d.data.size()); }, 3);
+            DecodeSpread& x = dec[s];
+            x.mem.add(mb / t_mem), x.member.add(mb / t_member), x.blocks_mem.add(mb / t_bmem);
+            x.blocks.add(mb / t_blocks), x.stream.add(mb / t_stream);
+            x.reference.add(mb / t_ref), x.memcpy_.add(mb / t_cpy);
+            x.member_x.add(t_member / t_mem), x.blocks_x.add(t_blocks / t_bmem);
+            x.stream_x.add(t_stream / t_bmem);
+            x.reference_x.add(t_ref / t_mem), x.memcpy_x.add(t_mem / t_cpy);
+            std::printf("  %d %-8s %7.0f %7.0f %7.0f %7.0f %7.0f %7.0f %7.0f\n", r + 1,
+                        d.name.c_str(), mb / t_mem, mb / t_member, mb / t_bmem, mb / t_blocks,
+                        mb / t_stream, mb / t_ref, mb / t_cpy);
+        }
+    }
+    std::printf("\nDecoding summary: median [min-max] over the repetitions\n");
+    std::printf("%-8s %-18s %-18s %-18s %-18s %-18s\n", "set", "memory MB/s", "member MB/s",
+                "blocks MB/s", "db_fread MB/s", "reference MB/s");
+    for (size_t s = 0; s < sets.size(); s++)
+        std::printf("%-8s %-18s %-18s %-18s %-18s %-18s\n", sets[s].name.c_str(),
+                    dec[s].mem.show("%.0f").c_str(), dec[s].member.show("%.0f").c_str(),
+                    dec[s].blocks.show("%.0f").c_str(), dec[s].stream.show("%.0f").c_str(),
+                    dec[s].reference.show("%.0f").c_str());
+    std::printf("\nPaired ratios (times; member and blocks against the same code decoded from "
+                "memory)\n");
+    std::printf("%-8s %-20s %-20s %-20s %-20s %-20s\n", "set", "member / memory", "blocks / memory",
+                "db_fread / memory", "reference / memory", "memory / memcpy");
+    for (size_t s = 0; s < sets.size(); s++)
+        std::printf("%-8s %-20s %-20s %-20s %-20s %-20s\n", sets[s].name.c_str(),
+                    dec[s].member_x.show("%.3f").c_str(), dec[s].blocks_x.show("%.3f").c_str(),
+                    dec[s].stream_x.show("%.3f").c_str(), dec[s].reference_x.show("%.2f").c_str(),
+                    dec[s].memcpy_x.show("%.2f").c_str());
+    db_exit();
+
+    if (!encode) return 0;
+
+    // --- coding ---
+    struct EncodeSpread {
+        Spread greedy, lazy, best, best_x, lazy_x;
+        size_t size[3] = {};
+    };
+    std::vector<EncodeSpread> enc(sets.size());
+    std::printf("\nCoding, MB/s per repetition: greedy, lazy, best (one piece of %zu MiB)\n", mib);
+    for (int r = 0; r < encode_reps; r++) {
+        for (size_t s = 0; s < sets.size(); s++) {
+            const DataSet& d = sets[s];
+            const double mb = double(d.data.size()) / 1e6;
+            double t[3];
+            for (int mode = 0; mode < 3; mode++) {
+                Bytes code;
+                t[mode] = seconds_of(
+                    [&] {
+                        code.clear();
+                        if (mode == 0)
+                            greedy_encode(d.data.data(), d.data.size(), code);
+                        else
+                            lzss_encode(d.data.data(), d.data.size(),
+                                        mode == 1 ? LZSS_LAZY : LZSS_BEST, code);
+                    },
+                    1);
+                if (lzss_decode_mem(code.data(), code.size(), out.data(), out.size()) !=
+                        long(d.data.size()) ||
+                    std::memcmp(out.data(), d.data.data(), d.data.size()) != 0)
+                    fail("code of " + d.name + " does not decode back");
+                enc[s].size[mode] = code.size();
+            }
+            EncodeSpread& x = enc[s];
+            x.greedy.add(mb / t[0]), x.lazy.add(mb / t[1]), x.best.add(mb / t[2]);
+            x.lazy_x.add(t[1] / t[0]), x.best_x.add(t[2] / t[1]);
+            std::printf("  %d %-8s %7.1f %7.1f %7.1f\n", r + 1, d.name.c_str(), mb / t[0],
+                        mb / t[1], mb / t[2]);
+        }
+    }
+    std::printf("\nCoding summary: size (%% of the input), MB/s median [min-max], paired time "
+                "ratios\n");
+    std::printf("%-8s %8s %8s %8s  %-18s %-18s %-18s %-16s %-16s\n", "set", "greedy", "lazy",
+                "best", "greedy MB/s", "lazy MB/s", "best MB/s", "lazy / greedy", "best / lazy");
+    for (size_t s = 0; s < sets.size(); s++) {
+        const EncodeSpread& x = enc[s];
+        double n = double(sets[s].data.size());
+        std::printf("%-8s %7.2f%% %7.2f%% %7.2f%%  %-18s %-18s %-18s %-16s %-16s\n",
+                    sets[s].name.c_str(), 100.0 * double(x.size[0]) / n,
+                    100.0 * double(x.size[1]) / n, 100.0 * double(x.size[2]) / n,
+                    x.greedy.show("%.1f").c_str(), x.lazy.show("%.1f").c_str(),
+                    x.best.show("%.1f").c_str(), x.lazy_x.show("%.2f").c_str(),
+                    x.best_x.show("%.2f").c_str());
+    }
     return 0;
 }

@@ -2,7 +2,7 @@
 //
 // Index
 //   file model ............ RegEntry, RegKeyRec, RegFile
-//   parser ................ parse_file, parse_value_line
+//   parser ................ RegParser (one line at a time), parse_file, parse_value_line
 //   writer ................ format_file
 //   store ................. RegLock, load, save
 //   keys .................. host_reg_open, host_reg_create, host_reg_close,
@@ -14,6 +14,7 @@
 #include "lib/host/registry.h"
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
+#include "lib/host/replace.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -196,83 +197,107 @@ int root_index(const std::string& name) {
     return -1;
 }
 
-int parse_file(const char* data, size_t size, const char* file, RegFile& out) {
-    out = RegFile();
-    if (size > kMaxFile) return fail(HOST_EBADFILE, std::string(file) + ": larger than 8 MB");
-    if (memchr(data, 0, size))
-        return fail(HOST_EBADFILE, std::string(file) + ": contains a NUL byte (not REGEDIT4 text)");
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < size;) {
-        const char* e = (const char*)memchr(data + i, '\n', size - i);
-        size_t end = e ? (size_t)(e - data) : size;
-        std::string l(data + i, end - i);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-        i = end + 1;
-    }
-    size_t n = 0;
-    while (n < lines.size() && lines[n].find_first_not_of(" \t") == std::string::npos) n++;
-    std::string first = n < lines.size() ? lines[n] : "";
-    if (first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
-    while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.pop_back();
-    if (first != "REGEDIT4")
-        return fail(HOST_EBADFILE, where(file, n + 1) + "REGEDIT4 expected (file damaged?)");
-    // Keys by their lower-case path; cur is the key being read (npos: none).
+// Reads a registry text one line at a time, so that a damaged file is
+// refused at its first bad line, without reading or keeping what follows.
+struct RegParser {
+    const char* file;
+    RegFile& out;
+    size_t line_no = 0;   // lines given so far
+    bool started = false; // the REGEDIT4 line has been read
+    static constexpr size_t none = (size_t)-1;
+    size_t cur = none;      // the key being read
+    bool continues = false; // the last value's data goes on in the next line
+    // Keys by their lower-case path.
     std::unordered_map<std::string, size_t> index;
-    constexpr size_t none = (size_t)-1;
-    size_t cur = none;
-    for (size_t k = n + 1; k < lines.size(); k++) {
-        std::string l = lines[k];
+
+    RegParser(const char* f, RegFile& o) : file(f), out(o) { out = RegFile(); }
+
+    int bad(const std::string& why) const {
+        return fail(HOST_EBADFILE, where(file, line_no) + why);
+    }
+
+    // One line, without its LF (a CR before it is dropped here).
+    int line(const char* data, size_t size) {
+        line_no++;
+        if (memchr(data, 0, size))
+            return fail(HOST_EBADFILE,
+                        std::string(file) + ": contains a NUL byte (not REGEDIT4 text)");
+        std::string l(data, size);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
         size_t b = l.find_first_not_of(" \t");
-        if (b == std::string::npos) continue;
-        l.erase(0, b);
-        while (l.back() == ' ' || l.back() == '\t') l.pop_back();
+        if (b == std::string::npos) { // blank: ends continued data too
+            continues = false;
+            return HOST_OK;
+        }
+        if (!started) {
+            if (l.compare(0, 3, "\xEF\xBB\xBF") == 0) l.erase(0, 3);
+            while (!l.empty() && (l.back() == ' ' || l.back() == '\t')) l.pop_back();
+            if (l != "REGEDIT4") return bad("REGEDIT4 expected (file damaged?)");
+            started = true;
+            return HOST_OK;
+        }
+        l = l.substr(b, l.find_last_not_of(" \t") - b + 1);
+        // Data ending in a backslash goes on in the next line (hex lists); a
+        // blank line ends it.
+        if (continues) {
+            continues = l.back() == '\\';
+            out.keys[cur].entries.back().lines.push_back("  " + l);
+            return HOST_OK;
+        }
         if (l[0] == ';') {
-            if (cur != none) {
-                RegEntry c;
-                c.lines.push_back(l);
+            RegEntry c;
+            c.lines.push_back(l);
+            if (cur != none)
                 out.keys[cur].entries.push_back(c);
-            } else {
+            else
                 out.preamble.push_back(l);
-            }
-            continue;
+            return HOST_OK;
         }
         if (l[0] == '[') {
-            if (l.size() < 2 || l.back() != ']')
-                return fail(HOST_EBADFILE, where(file, k + 1) + "key header without ']'");
+            if (l.size() < 2 || l.back() != ']') return bad("key header without ']'");
             std::string path = l.substr(1, l.size() - 2);
             std::vector<std::string> parts;
             if (!split_key(path, parts) || root_index(parts[0]) < 0 || has_control(path))
-                return fail(HOST_EBADFILE, where(file, k + 1) + "bad key name '" + path + "'");
+                return bad("bad key name '" + path + "'");
             auto [it, fresh] = index.try_emplace(lower(path), out.keys.size());
             if (fresh) out.keys.push_back(RegKeyRec{path, {}});
             cur = it->second;
-            continue;
+            return HOST_OK;
         }
-        if (l[0] != '@' && l[0] != '"')
-            return fail(HOST_EBADFILE, where(file, k + 1) + "not a key header, value or comment");
-        if (cur == none) return fail(HOST_EBADFILE, where(file, k + 1) + "value outside any key");
+        if (l[0] != '@' && l[0] != '"') return bad("not a key header, value or comment");
+        if (cur == none) return bad("value outside any key");
         RegEntry v;
         v.is_value = true;
-        bool is_string, continues;
+        bool is_string;
         std::string why;
-        if (!parse_value_line(l, v.name, is_string, continues, why))
-            return fail(HOST_EBADFILE, where(file, k + 1) + why);
+        if (!parse_value_line(l, v.name, is_string, continues, why)) return bad(why);
         v.lines.push_back(l);
-        // Data ending in a backslash goes on in the next line (hex lists); a
-        // blank line ends it.
-        while (continues && k + 1 < lines.size()) {
-            const std::string& c = lines[k + 1];
-            size_t cb = c.find_first_not_of(" \t");
-            if (cb == std::string::npos) break;
-            size_t ce = c.find_last_not_of(" \t");
-            continues = c[ce] == '\\';
-            v.lines.push_back("  " + c.substr(cb, ce - cb + 1));
-            k++;
-        }
         out.keys[cur].entries.push_back(v);
+        return HOST_OK;
     }
-    return HOST_OK;
+
+    // After the last line: a text without the REGEDIT4 line is refused.
+    int finish() {
+        if (!started) {
+            line_no++;
+            return bad("REGEDIT4 expected (file damaged?)");
+        }
+        return HOST_OK;
+    }
+};
+
+// Parses a whole text held in memory.
+int parse_file(const char* data, size_t size, const char* file, RegFile& out) {
+    RegParser ps(file, out);
+    if (size > kMaxFile) return fail(HOST_EBADFILE, std::string(file) + ": larger than 8 MB");
+    for (size_t i = 0; i < size;) {
+        const char* e = (const char*)memchr(data + i, '\n', size - i);
+        size_t end = e ? (size_t)(e - data) : size;
+        int rc = ps.line(data + i, end - i);
+        if (rc != HOST_OK) return rc;
+        i = end + 1;
+    }
+    return ps.finish();
 }
 
 // ---------------------------------------------------------------------------
@@ -320,8 +345,14 @@ struct RegLock {
     int take(int how) {
         std::string p = g_host.root + "/registry.lock";
         fd = open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        // A machine root on a read-only medium can still be read.
-        if (fd < 0 && how == LOCK_SH) fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        // A machine root on a read-only medium can still be read: through the
+        // lock file when there is one, and without a lock when there is none
+        // and none can be made (then nobody can change the registry either).
+        if (fd < 0 && how == LOCK_SH) {
+            int create_errno = errno;
+            fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT && create_errno != ENOENT) return HOST_OK;
+        }
         if (fd < 0) return fail(host_errno_result(errno), p + ": " + strerror(errno));
         int r;
         do r = flock(fd, how);
@@ -331,7 +362,8 @@ struct RegLock {
     }
 };
 
-// Reads and parses registry.reg; a missing file is an empty registry.
+// Reads and parses registry.reg; a missing file is an empty registry. The
+// file is parsed as it is read and refused at its first bad line.
 int load(RegFile& f, bool* missing = nullptr) {
     std::string p = store_path();
     if (missing) *missing = false;
@@ -344,22 +376,42 @@ int load(RegFile& f, bool* missing = nullptr) {
         }
         return fail(host_errno_result(errno), p + ": " + strerror(errno));
     }
-    std::string data;
+    RegParser ps(p.c_str(), f);
+    std::string pending; // a line not yet ended
     char buf[65536];
+    size_t total = 0;
+    int rc = HOST_OK;
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int e = errno;
-            close(fd);
-            return fail(host_errno_result(e), p + ": " + strerror(e));
+            rc = fail(host_errno_result(e), p + ": " + strerror(e));
+            break;
         }
         if (n == 0) break;
-        data.append(buf, (size_t)n);
-        if (data.size() > kMaxFile) break;
+        total += (size_t)n;
+        // Lines are cut from the pending text plus what was read; only the
+        // new bytes are searched for line ends.
+        size_t start = 0, from = pending.size();
+        pending.append(buf, (size_t)n);
+        for (const char* e;
+             (e = (const char*)memchr(pending.data() + from, '\n', pending.size() - from));) {
+            size_t end = (size_t)(e - pending.data());
+            if ((rc = ps.line(pending.data() + start, end - start)) != HOST_OK) break;
+            start = from = end + 1;
+        }
+        if (rc != HOST_OK) break;
+        pending.erase(0, start);
+        if (total > kMaxFile) {
+            rc = fail(HOST_EBADFILE, p + ": larger than 8 MB");
+            break;
+        }
     }
     close(fd);
-    return parse_file(data.data(), data.size(), p.c_str(), f);
+    if (rc != HOST_OK) return rc;
+    if (!pending.empty() && (rc = ps.line(pending.data(), pending.size())) != HOST_OK) return rc;
+    return ps.finish();
 }
 
 // Takes the registry lock (LOCK_SH to read, LOCK_EX to change) and reads the
@@ -369,39 +421,22 @@ int lock_and_load(RegLock& lock, int how, RegFile& f) {
     return rc != HOST_OK ? rc : load(f);
 }
 
-bool write_all(int fd, const std::string& s) {
-    for (size_t done = 0; done < s.size();) {
-        ssize_t w = write(fd, s.data() + done, s.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return false;
-        done += (size_t)w;
-    }
-    return true;
-}
-
+// Writes the registry through a fresh temporary file (replace.h): the old
+// file stays whole until the new one is complete on the disk.
 int save(const RegFile& f) {
     std::string p = store_path();
-    std::string tmp = p + ".tmp";
     std::string text = format_file(f);
     if (text.size() > kMaxFile) return fail(HOST_EFAIL, p + ": the registry would exceed 8 MB");
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(host_errno_result(errno), tmp + ": " + strerror(errno));
-    if (!write_all(fd, text) || fsync(fd) != 0) {
-        int e = errno;
-        close(fd);
-        unlink(tmp.c_str());
-        return fail(host_errno_result(e), tmp + ": " + strerror(e));
-    }
-    if (close(fd) != 0 || rename(tmp.c_str(), p.c_str()) != 0) {
-        int e = errno;
-        unlink(tmp.c_str());
+    HostReplace r;
+    if (host_replace_open_native(p.c_str(), HOST_REPLACE_SYNC, &r) != HOST_OK)
+        return fail(host_errno_result(r.error), p + ": " + strerror(r.error));
+    if (fwrite(text.data(), 1, text.size(), r.fp) != text.size()) {
+        int e = errno ? errno : EIO;
+        host_replace_abort(&r);
         return fail(host_errno_result(e), p + ": " + strerror(e));
     }
-    int dfd = open(g_host.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    if (host_replace_commit(&r) != HOST_OK)
+        return fail(host_errno_result(r.error), p + ": " + strerror(r.error));
     return HOST_OK;
 }
 

@@ -38,14 +38,18 @@
 //   they stand and can be deleted, but not read as strings. Value names
 //   compare without regard to case; when a name repeats, the last one counts.
 // - Each operation reads the file afresh under a shared lock; each change
-//   takes an exclusive lock (flock on registry.lock), writes a temporary file,
-//   flushes it (fsync), renames it over registry.reg and flushes the folder.
-//   Several processes may use the registry at once. Handles only name a key;
-//   a key deleted by another process makes later calls on it HOST_ENOENT.
+//   takes an exclusive lock (flock on registry.lock) and writes the file
+//   through a fresh temporary file (replace.h): created exclusively, forced
+//   to the disk, renamed over registry.reg, the folder flushed. Several
+//   processes may use the registry at once. A machine root on a read-only
+//   medium is read without a lock when it has no registry.lock. Handles only
+//   name a key; a key deleted by another process makes later calls on it
+//   HOST_ENOENT.
 // - A damaged file (no REGEDIT4 line, a line that is no header, value or
 //   comment, an unterminated name or string, an unknown root, a NUL byte,
 //   more than 8 MB) makes every call fail with HOST_EBADFILE and is never
 //   rewritten; host_reg_last_error names the file, the line and the fault.
+//   The file is parsed as it is read, so reading stops at the first fault.
 // - A machine root without registry.reg is seeded (by host_init) with
 //   the key HKEY_CURRENT_USER\...\CurrentVersion\Explorer\Shell Folders
 //   (under Software\Microsoft\Windows), value "Programs" =

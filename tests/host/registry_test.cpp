@@ -169,7 +169,17 @@ TEST_F(HostRegistry, DamagedFileIsReportedAndKept) {
         {"REGEDIT4\n[HKEY_USERS\\A]\ngarbage\n", "not a key header, value or comment"},
         {"REGEDIT4\n[HKEY_USERS\\A]\n\"x\" \"y\"\n", "'=' expected"},
     };
-    for (const Case& c : cases) {
+    // A fault early in a file too large to be a registry is found without
+    // reading the rest.
+    std::string big = "REGEDIT4\n[HKEY_USERS\\A]\ngarbage\n";
+    big += std::string(9 << 20, ';');
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({big, "line 3: not a key header"});
+    all.push_back({"REGEDIT4\n" + std::string(9 << 20, ';'), "larger than 8 MB"});
+    std::string nul = "REGEDIT4\n[HKEY_USERS\\A]\n\"x\"=\"a";
+    nul += '\0';
+    all.push_back({nul + "b\"\n", "NUL byte"});
+    for (const Case& c : all) {
         write_file(root / "registry.reg", c.text);
         HostRegKey* k = nullptr;
         EXPECT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\X", &k, nullptr),
@@ -177,13 +187,17 @@ TEST_F(HostRegistry, DamagedFileIsReportedAndKept) {
             << c.text;
         EXPECT_NE(std::string(host_reg_last_error()).find(c.why), std::string::npos)
             << host_reg_last_error();
+        if (c.text.size() > 1000) {
+            EXPECT_EQ(read_file(root / "registry.reg").size(), c.text.size());
+            continue;
+        }
         EXPECT_NE(std::string(host_reg_last_error()).find("registry.reg"), std::string::npos);
         EXPECT_EQ(read_file(root / "registry.reg"), c.text); // never replaced
         host_reg_close(k);
     }
     // Nor seeded over on the next start.
     restart();
-    EXPECT_EQ(read_file(root / "registry.reg"), cases[std::size(cases) - 1].text);
+    EXPECT_EQ(read_file(root / "registry.reg"), all.back().text);
 }
 
 TEST_F(HostRegistry, ConcurrentWritersLoseNothing) {
@@ -218,7 +232,56 @@ TEST_F(HostRegistry, ConcurrentWritersLoseNothing) {
             EXPECT_EQ(query(k, "V"), key);
             host_reg_close(k);
         }
-    EXPECT_FALSE(fs::exists(root / "registry.reg.tmp"));
+    for (const auto& e : fs::directory_iterator(root))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path(); // no temporary file left
+}
+
+// A link planted where a temporary file could be expected is never written
+// through; the registry is still saved.
+TEST_F(HostRegistry, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
+    write_file(tmp / "victim", "keep me");
+    fs::create_symlink(tmp / "victim", root / "registry.reg.tmp");
+    HostRegKey* k = nullptr;
+    ASSERT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\X", &k, nullptr), HOST_OK);
+    ASSERT_EQ(host_reg_set_string(k, "V", "1"), HOST_OK);
+    host_reg_close(k);
+    EXPECT_EQ(read_file(tmp / "victim"), "keep me");
+    EXPECT_TRUE(fs::is_symlink(root / "registry.reg.tmp"));
+    EXPECT_FALSE(fs::is_symlink(root / "registry.reg"));
+    EXPECT_NE(read_file(root / "registry.reg").find("\"V\"=\"1\""), std::string::npos);
+}
+
+// A machine root on a read-only medium, without a lock file, can be read.
+// (Run as another user when the tests run as root, whom permissions do not
+// stop.)
+TEST_F(HostRegistry, ReadOnlyRootWithoutLockFileIsRead) {
+    HostRegKey* k = nullptr;
+    ASSERT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\X", &k, nullptr), HOST_OK);
+    ASSERT_EQ(host_reg_set_string(k, "V", "ro"), HOST_OK);
+    host_reg_close(k);
+    fs::remove(root / "registry.lock");
+    for (const fs::path& p : {tmp, root}) fs::permissions(p, fs::perms(0555));
+    fs::permissions(root / "registry.reg", fs::perms(0444));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        HostRegKey* ro = nullptr;
+        if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\X", &ro) != HOST_OK) _exit(1);
+        char buf[16];
+        int rc = host_reg_query_string(ro, "V", buf, sizeof buf);
+        host_reg_close(ro);
+        // A change is refused, not made.
+        HostRegKey* w = nullptr;
+        bool refused = host_reg_create(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\Y", &w, nullptr) != 0;
+        _exit(rc == HOST_OK && strcmp(buf, "ro") == 0 && refused ? 0 : 2);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    for (const fs::path& p : {tmp, root}) fs::permissions(p, fs::perms::owner_all);
+    EXPECT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_FALSE(fs::exists(root / "registry.lock"));
 }
 
 TEST(HostRegistryText, ReformatIsStable) {

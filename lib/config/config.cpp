@@ -39,6 +39,7 @@
 
 #include "lib/db/db.h"
 #include "lib/host/host.h"
+#include "lib/host/replace.h"
 
 #include <climits>
 #include <cstdio>
@@ -258,14 +259,17 @@ int cfgLoad(Config* cfg, const char* filename, int source) {
 }
 
 int cfgSave(Config* cfg, const char* filename, int target) {
-    if (!cfg || !filename) return 0;
+    // A configuration never set up (or released by cfgExit) has nothing to
+    // write: the file is left alone.
+    if (!cfg || !filename || cfg->init_flag != ASSOC_INIT_FLAG) return 0;
     cfg_out out{nullptr, nullptr, true};
+    HostReplace plain;
     if (target == 1)
         out.db = db_fopen(filename, "wt");
-    else
-        out.file = host_fopen(filename, "wt");
+    else if (host_replace_open(filename, HOST_REPLACE_SYNC, &plain) == HOST_OK)
+        out.file = plain.fp;
     if (!out.db && !out.file) return 0;
-    for (int i = 0; cfg->init_flag == ASSOC_INIT_FLAG && i < cfg->size; i++) {
+    for (int i = 0; i < cfg->size; i++) {
         put(out, "[");
         put(out, cfg->list[i].name);
         put(out, "]\n");
@@ -279,8 +283,12 @@ int cfgSave(Config* cfg, const char* filename, int target) {
         }
         put(out, "\n");
     }
-    bool closed = out.db ? db_fclose(out.db) == 0 : std::fclose(out.file) == 0;
-    return out.ok && closed ? 1 : 0;
+    if (out.db) return db_fclose(out.db) == 0 && out.ok ? 1 : 0;
+    if (!out.ok) {
+        host_replace_abort(&plain);
+        return 0;
+    }
+    return host_replace_commit(&plain) == HOST_OK ? 1 : 0;
 }
 
 char** cfgGetCommaList(Config* cfg, const char* section, const char* key, int* count) {

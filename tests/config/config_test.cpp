@@ -252,6 +252,18 @@ TEST_F(Cfg, SaveWritesSortedSectionsAndKeys) {
 
     EXPECT_EQ(cfgSave(&cfg, "C:\\no such folder\\out.ini", 0), 0);
     EXPECT_EQ(cfgSave(&cfg, "out.ini", 1), 0); // no archive database is open
+
+    // A Config never set up, or released, is not saved: the file stays.
+    Config never{};
+    EXPECT_EQ(cfgSave(&never, "C:\\out.ini", 0), 0);
+    Config gone{};
+    ASSERT_EQ(cfgInit(&gone, 4), 1);
+    ASSERT_EQ(cfgSetString(&gone, "s", "k", "v"), 1);
+    cfgExit(&gone);
+    EXPECT_EQ(cfgSave(&gone, "C:\\out.ini", 0), 0);
+    EXPECT_EQ(read("C:\\out.ini"), "[a]\nk=v w\n\n[B]\nX=1\ny=2\n\n");
+    for (const auto& e : fs::directory_iterator(root / "drive_c"))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 TEST_F(Cfg, LongLinesAreReadInPiecesOf255) {

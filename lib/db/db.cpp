@@ -23,14 +23,20 @@
 //     patch directory (the archive is still searched). "@" names and the
 //     empty (current directory) patch directory are taken as given.
 //   - Members are checked against the archive before they are used: offsets
-//     and sizes must be non-negative and lie inside the file, a whole LZSS
-//     member must decode to exactly its size (its size may not exceed nine
-//     times its code length, the most LZSS can expand), every block of a
-//     blocked member must decode to exactly 16384 bytes (the last to the
-//     rest) and lie inside the file. A member that fails is not opened; a
-//     blocked member whose later block fails marks its stream damaged: the
-//     read in progress delivers the whole items it has, and every further
-//     read fails until a seek or rewind succeeds.
+//     and sizes must be non-negative and lie inside the file, the size of an
+//     LZSS member (whole or blocked) may not exceed nine times its packed
+//     size (the most LZSS can expand), a whole LZSS member must decode to
+//     exactly its size, every block of a blocked member must decode to
+//     exactly 16384 bytes (the last to the rest) and lie inside the file.
+//     A member that fails is not opened, and db_dir_entry does not report
+//     it, so no caller allocates a size the archive cannot hold.
+//   - A member whose bytes cannot be read after it was opened (a damaged
+//     later block, an archive cut short meanwhile) marks its stream damaged:
+//     the read in progress delivers the whole items it has and leaves the
+//     position after them, db_ferror and db_feof report 1, and every further
+//     read fails (db_fgetc -1, db_ungetc does nothing) until a seek or
+//     rewind succeeds.
+//   - The archive's C stream has a DB_STREAM_BUFFER-byte buffer.
 //   - Text mode folds CR LF into LF in db_fgetc and db_fgets, for members and
 //     for plain files alike (plain files are read with the host's C library,
 //     which does no translation on this platform). A CR that ends a block of
@@ -275,6 +281,9 @@ int db_init_database(db_database* db, const char* datafile, const char* path) {
         if (!db->datafile) return -1;
         db->stream = host_fopen(datafile, "rb");
         if (!db->stream) return -1;
+        // Members are decoded from this stream a 1 KiB piece at a time; a
+        // large buffer makes that a system call per DB_STREAM_BUFFER bytes.
+        std::setvbuf(db->stream, nullptr, _IOFBF, DB_STREAM_BUFFER);
         db->stream_size = plain_length(db->stream);
         db->stream_at = -1;
         if (db->stream_size < 0 || std::fseek(db->stream, 0, SEEK_SET)) return -1;
@@ -446,18 +455,21 @@ int seek_stream(db_database* db, long pos) {
     return std::fseek(db->stream, pos, SEEK_SET) ? -1 : 0;
 }
 
-// A member's data must lie inside the archive, and a whole LZSS member must
-// be able to decode to its size.
+// A member's data must lie inside the archive, and its size must be one its
+// bytes there can give: LZSS code expands at most nine times (a literal is
+// 9 bits for 8), a blocked member's blocks are LZSS code or stored bytes
+// behind 2-byte headers, and a stored member is its size. So no claimed
+// size is believed beyond what the archive holds; each block is checked
+// again as it is read.
 bool member_fits(const db_database* db, const db_dir_entry_t& e) {
     if (e.offset < 0 || e.size < 0 || e.packed_size < 0 || e.offset > db->stream_size) return false;
     long room = db->stream_size - e.offset;
     switch (member_type(e.flags)) {
         case DB_TYPE_LZSS:
+        case DB_TYPE_BLOCKED:
             return e.packed_size <= room && int64_t(e.size) <= int64_t(e.packed_size) * 9;
         case DB_TYPE_STORED:
             return e.size <= room;
-        case DB_TYPE_BLOCKED:
-            return true; // each block is checked as it is read
         default:
             return false;
     }
@@ -584,6 +596,7 @@ int db_dir_entry(const char* name, db_dir_entry_t* entry) {
         *entry = db_dir_entry_t{4, 0, int32_t(n), 0};
         return 0;
     }
+    if (!member_fits(db, r.entry)) return -1; // a size no caller should allocate
     *entry = r.entry;
     if (entry->flags == 0) entry->flags = DB_TYPE_LZSS;
     entry->flags += 8;
@@ -666,11 +679,13 @@ size_t member_read(db_file* f, uint8_t* dst, size_t n) {
             db_database* db = f->db;
             if (db->stream_at != f->raw_pos && std::fseek(db->stream, f->raw_pos, SEEK_SET)) {
                 db->stream_at = -1;
+                f->flags |= DB_FILE_DAMAGED;
                 return 0;
             }
             done = std::fread(dst, 1, n, db->stream);
             f->raw_pos += int32_t(done);
             db->stream_at = done == n ? f->raw_pos : -1;
+            if (done < n) f->flags |= DB_FILE_DAMAGED; // the archive lost its bytes
             break;
         }
         case DB_TYPE_BLOCKED:
@@ -847,10 +862,12 @@ size_t db_fread(void* buf, size_t size, size_t count, db_file* f) {
         if (got < chunk) break;
     }
     size_t whole = done / size;
-    // A short stored read leaves the position after the whole items.
+    // A read cut short by a damaged member leaves the position after the
+    // whole items delivered. (The stream is marked damaged: it reads nothing
+    // more until a seek or rewind.)
     size_t extra = done - whole * size;
-    if (extra && (f->flags & DB_TYPE_MASK) == DB_TYPE_STORED) {
-        f->raw_pos -= int32_t(extra);
+    if (extra) {
+        if ((f->flags & DB_TYPE_MASK) == DB_TYPE_STORED) f->raw_pos -= int32_t(extra);
         f->remaining += int32_t(extra);
     }
     return whole;
@@ -874,7 +891,7 @@ int db_ungetc(int c, db_file* f) {
         if (c != EOF) std::ungetc(c, f->fp);
         return c;
     }
-    if (f->remaining < f->size) member_unget(f);
+    if (f->remaining < f->size && !(f->flags & DB_FILE_DAMAGED)) member_unget(f);
     return c;
 }
 
@@ -933,6 +950,7 @@ int db_fseek(db_file* f, long offset, int origin) {
         case DB_TYPE_STORED:
             if (seek_stream(f->db, f->start + t)) return -1;
             f->raw_pos = f->start + t;
+            f->flags &= ~DB_FILE_DAMAGED;
             break;
         case DB_TYPE_BLOCKED: {
             int32_t bs = block_start(f);
@@ -984,6 +1002,7 @@ void db_rewind(db_file* f) {
             break;
         case DB_TYPE_STORED:
             f->raw_pos = f->start;
+            f->flags &= ~DB_FILE_DAMAGED;
             break;
         case DB_TYPE_BLOCKED:
             f->flags &= ~DB_FILE_DAMAGED;
@@ -1000,7 +1019,15 @@ void db_rewind(db_file* f) {
 int db_feof(db_file* f) {
     if (!valid_file(f)) return -1;
     if (is_plain(f)) return std::feof(f->fp) ? 1 : 0;
-    return f->remaining == 0 ? 1 : 0;
+    // A damaged member has nothing more to give: a loop reading to the end
+    // stops there too.
+    return f->remaining == 0 || (f->flags & DB_FILE_DAMAGED) ? 1 : 0;
+}
+
+int db_ferror(db_file* f) {
+    if (!valid_file(f)) return -1;
+    if (is_plain(f)) return std::ferror(f->fp) ? 1 : 0;
+    return f->flags & DB_FILE_DAMAGED ? 1 : 0;
 }
 
 long db_filelength(db_file* f) {

@@ -33,10 +33,11 @@
 #include "lib/assoc/assoc.h"
 
 constexpr int DB_MAX_DATABASES = 10;
-constexpr int DB_MAX_FILES = 10;     // streams per database
-constexpr int DB_BLOCK_SIZE = 16384; // decoded size of a block of a blocked member
-constexpr int DB_PATH_MAX = 256;     // prefixed names must stay below this length
-constexpr int DB_LIST_NAME_MAX = 12; // listed names are 8.3 (12 characters)
+constexpr int DB_MAX_FILES = 10;        // streams per database
+constexpr int DB_BLOCK_SIZE = 16384;    // decoded size of a block of a blocked member
+constexpr int DB_PATH_MAX = 256;        // prefixed names must stay below this length
+constexpr int DB_LIST_NAME_MAX = 12;    // listed names are 8.3 (12 characters)
+constexpr int DB_STREAM_BUFFER = 65536; // the archive file's C stream buffer
 
 // Member types (bits 4 to 7 of db_dir_entry.flags).
 constexpr int DB_TYPE_LZSS = 0x10;    // LZSS-coded as one piece (flags 0 counts as this)
@@ -50,7 +51,7 @@ constexpr int DB_FILE_TEXT = 0x02;
 constexpr int DB_FILE_PLAIN = 0x04;    // a plain file of the patch directory
 constexpr int DB_FILE_MEMBER = 0x08;   // an archive member (type in bits 4 to 7)
 constexpr int DB_FILE_WRITE = 0x100;   // opened for writing (plain files only)
-constexpr int DB_FILE_DAMAGED = 0x200; // a block could not be read: reads fail
+constexpr int DB_FILE_DAMAGED = 0x200; // member bytes could not be read: reads fail
 
 // The 16-byte directory entry of one member, stored as four big-endian
 // 32-bit integers.
@@ -196,7 +197,8 @@ int db_fprintf(db_file* f, const char* format, ...)
 int db_fseek(db_file* f, long offset, int origin); // origin 0 start, 1 current, 2 end
 long db_ftell(db_file* f);
 void db_rewind(db_file* f);
-int db_feof(db_file* f);
+int db_feof(db_file* f);   // 1 at the end, and once a member turned out damaged
+int db_ferror(db_file* f); // 1 after a failed read (a damaged member), else 0; -1 for null
 long db_filelength(db_file* f);
 
 // Typed values, big-endian. Readers return 0, or -1 when a byte is missing.

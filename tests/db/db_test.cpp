@@ -284,6 +284,8 @@ TEST_F(Db, DamagedDirectoryDoesNotOpen) {
 }
 
 // Damaged member entries and data: opening or reading fails, nothing else.
+// A size the member's bytes cannot give is not even reported, so no caller
+// allocates it.
 TEST_F(Db, DamagedMembersFailCleanly) {
     std::vector<Member> m = sample();
     Built b = build(m);
@@ -292,18 +294,21 @@ TEST_F(Db, DamagedMembersFailCleanly) {
         const char* name;
         size_t field; // 0 flags, 4 offset, 8 size, 12 packed_size
         uint32_t value;
+        bool reported; // db_dir_entry still gives the entry
     } cases[] = {
-        {"offset beyond the end", ".\\README.TXT", 4, 0x7FFFFF00},
-        {"negative offset", ".\\README.TXT", 4, 0xFFFFFFFF},
-        {"packed size beyond the end", ".\\README.TXT", 12, 0x100000},
-        {"size larger than the code gives", ".\\README.TXT", 8, 16},
-        {"size smaller than the code gives", ".\\README.TXT", 8, 5},
-        {"size far beyond the code", ".\\README.TXT", 8, 0x7FFFFFFF},
-        {"stored size beyond the end", ".\\INSTALL.INI", 8, 0x10000},
-        {"unknown type", ".\\INSTALL.INI", 0, 0x30},
-        {"blocked size beyond its blocks", "ART\\LOGO.PCX", 8, 50000},
-        {"blocked size short of its blocks", "ART\\LOGO.PCX", 8, 30000},
-        {"blocked offset beyond the end", "ART\\LOGO.PCX", 4, 0x7FFFFF00},
+        {"offset beyond the end", ".\\README.TXT", 4, 0x7FFFFF00, false},
+        {"negative offset", ".\\README.TXT", 4, 0xFFFFFFFF, false},
+        {"packed size beyond the end", ".\\README.TXT", 12, 0x100000, false},
+        {"size larger than the code gives", ".\\README.TXT", 8, 16, true},
+        {"size smaller than the code gives", ".\\README.TXT", 8, 5, true},
+        {"size far beyond the code", ".\\README.TXT", 8, 0x7FFFFFFF, false},
+        {"stored size beyond the end", ".\\INSTALL.INI", 8, 0x10000, false},
+        {"unknown type", ".\\INSTALL.INI", 0, 0x30, false},
+        {"blocked size beyond its blocks", "ART\\LOGO.PCX", 8, 50000, true},
+        {"blocked size short of its blocks", "ART\\LOGO.PCX", 8, 30000, true},
+        {"blocked size far beyond its bytes", "ART\\LOGO.PCX", 8, 0x7FFFFFFF, false},
+        {"blocked packed size beyond the end", "ART\\LOGO.PCX", 12, 0x100000, false},
+        {"blocked offset beyond the end", "ART\\LOGO.PCX", 4, 0x7FFFFF00, false},
     };
     for (const Case& c : cases) {
         std::string bytes = b.bytes;
@@ -311,18 +316,79 @@ TEST_F(Db, DamagedMembersFailCleanly) {
         ASSERT_GT(open(bytes), 0) << c.what;
         std::string name = c.name;
         db_dir_entry_t e;
-        ASSERT_EQ(db_dir_entry(name.c_str(), &e), 0) << c.what;
-        std::vector<char> buf(size_t(e.size > 0 && e.size < (1 << 20) ? e.size : 1) + 64);
-        if (e.size < (1 << 20)) {
-            EXPECT_EQ(db_read_to_buf(name.c_str(), buf.data()), -1) << c.what;
-        }
+        ASSERT_EQ(db_dir_entry(name.c_str(), &e), c.reported ? 0 : -1) << c.what;
         db_file* f = db_fopen(name.c_str(), "rb");
+        if (!c.reported) {
+            EXPECT_EQ(f, nullptr) << c.what;
+            db_fclose(f);
+            db_exit();
+            continue;
+        }
+        std::vector<char> buf(size_t(e.size) + 64);
+        EXPECT_EQ(db_read_to_buf(name.c_str(), buf.data()), -1) << c.what;
         if (f) { // blocked members open lazily: the read must fail instead
-            std::vector<char> all(size_t(e.size));
-            EXPECT_LT(db_fread(all.data(), 1, all.size(), f), all.size()) << c.what;
+            EXPECT_LT(db_fread(buf.data(), 1, size_t(e.size), f), size_t(e.size)) << c.what;
             db_fclose(f);
         }
         db_exit();
+    }
+}
+
+// A damaged block ends a read at the last whole item before it; the stream
+// then says so (db_ferror, db_feof) and reads nothing more until a seek
+// starts it again.
+TEST_F(Db, DamagedBlockStopsTheStream) {
+    std::string data(40000, '\0');
+    for (size_t i = 0; i < data.size(); i++) data[i] = char(i * 13 % 251);
+    Built b = build({{".", "B.BIN", 0x40, data, ""}});
+    std::string bytes = b.bytes;
+    // Block 0: LZSS literals (18432 code bytes); block 1 stored: lie about
+    // its length so that it no longer decodes to 16384 bytes.
+    size_t second = b.data_at.at(".\\B.BIN") + 2 + 18432;
+    bytes[second] = char(0x80 | 0x30);
+    ASSERT_GT(open(bytes), 0);
+    db_file* f = db_fopen("B.BIN", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> buf(40000);
+    // Items of 3 bytes: block 0's 16384 bytes end inside item 5462.
+    EXPECT_EQ(db_fread(buf.data(), 3, 10000, f), 5461u);
+    EXPECT_EQ(std::string(buf.data(), 16383), data.substr(0, 16383));
+    EXPECT_EQ(db_ftell(f), 16383);
+    EXPECT_EQ(db_ferror(f), 1);
+    EXPECT_EQ(db_feof(f), 1);
+    EXPECT_EQ(db_fread(buf.data(), 1, 1, f), 0u);
+    EXPECT_EQ(db_fgetc(f), -1);
+    EXPECT_EQ(db_ungetc('x', f), 'x');
+    EXPECT_EQ(db_ftell(f), 16383);
+    char line[8];
+    EXPECT_EQ(db_fgets(line, sizeof line, f), nullptr);
+    // A seek into the good block starts again; one into the bad block fails.
+    ASSERT_EQ(db_fseek(f, 100, SEEK_SET), 0);
+    EXPECT_EQ(db_ferror(f), 0);
+    EXPECT_EQ(db_feof(f), 0);
+    EXPECT_EQ(db_fgetc(f), uint8_t(data[100]));
+    EXPECT_EQ(db_fseek(f, 20000, SEEK_SET), -1);
+    EXPECT_EQ(db_ferror(f), 1);
+    db_rewind(f);
+    EXPECT_EQ(db_ferror(f), 0);
+    EXPECT_EQ(db_fgetc(f), uint8_t(data[0]));
+    db_fclose(f);
+    EXPECT_EQ(db_ferror(nullptr), -1);
+}
+
+// A tiny archive claiming a huge member: nothing believes the claim.
+TEST_F(Db, ClaimedSizesAreCheckedAgainstTheArchive) {
+    Built b = build({{".", "HUGE.BIN", 0x40, "tiny", ""}, {".", "WHOLE.BIN", 0x10, "tiny", ""}});
+    std::string bytes = b.bytes;
+    set32(bytes, b.entry_at.at(".\\HUGE.BIN") + 8, 0x7FFFFFF0);
+    set32(bytes, b.entry_at.at(".\\WHOLE.BIN") + 8, 0x7FFFFFF0);
+    ASSERT_LT(bytes.size(), 200u);
+    ASSERT_GT(open(bytes), 0);
+    for (const char* name : {"HUGE.BIN", "WHOLE.BIN"}) {
+        db_dir_entry_t e;
+        EXPECT_EQ(db_dir_entry(name, &e), -1) << name;
+        EXPECT_EQ(db_fopen(name, "rb"), nullptr) << name;
+        EXPECT_EQ(db_read_to_buf(name, nullptr), -1) << name;
     }
 }
 

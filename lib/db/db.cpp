@@ -5,7 +5,8 @@
 //   helpers ................. big-endian values, name buffers, directory entry hooks
 //   databases ............... db_init, db_close, db_exit, db_select, db_current, db_total
 //   name resolution ......... db_resolve, db_find_dir_entry, db_dir_entry_t, db_load
-//   member access ........... db_open_member, block loading, db_read_to_buf
+//   member access ........... db_open_member, block loading, db_read_to_buf,
+//                             db_read_to_sink
 //   streams ................. db_fopen ... db_fclose, db_fgetc, db_fseek, ...
 //   typed values ............ db_freadByte ... db_fwriteFloatCount
 //   listings ................ db_findfirst, db_get_dir_list, db_get_file_list
@@ -656,6 +657,70 @@ int db_read_to_buf(const char* name, void* buf) {
     }
     if (!buf && r.entry.size != 0) return -1;
     return db_read_member(db, r.entry, static_cast<uint8_t*>(buf));
+}
+
+namespace {
+
+// Hands a member's decoded content to a sink in pieces, memory bounded by a
+// block or a staging buffer.
+int db_sink_member(db_database* db, const db_dir_entry_t& e, db_sink_func sink, void* ctx) {
+    if (!member_fits(db, e) || seek_stream(db, e.offset)) return -1;
+    struct Counted {
+        db_sink_func sink;
+        void* ctx;
+    } counted{sink, ctx};
+    auto counting = [](void* c, const void* p, size_t n) {
+        Counted* k = static_cast<Counted*>(c);
+        if (k->sink(k->ctx, p, n) != 0) return -1;
+        progress(n);
+        return 0;
+    };
+    switch (member_type(e.flags)) {
+        case DB_TYPE_LZSS:
+            return lzss_decode_to_sink(db->stream, e.packed_size, e.size, counting, &counted) ==
+                           e.size
+                       ? 0
+                       : -1;
+        case DB_TYPE_STORED:
+        case DB_TYPE_BLOCKED: {
+            uint8_t* buf = static_cast<uint8_t*>(mem_alloc(DB_BLOCK_SIZE));
+            if (!buf) return -1;
+            int rc = 0;
+            int32_t raw = e.offset;
+            for (int32_t done = 0; rc == 0 && done < e.size;) {
+                int32_t want = e.size - done < DB_BLOCK_SIZE ? e.size - done : DB_BLOCK_SIZE;
+                if (member_type(e.flags) == DB_TYPE_STORED)
+                    rc = std::fread(buf, 1, size_t(want), db->stream) == size_t(want) ? 0 : -1;
+                else
+                    rc = db_read_block(db, raw, buf, want, &raw);
+                if (rc == 0) rc = counting(&counted, buf, size_t(want));
+                done += want;
+            }
+            mem_free(buf);
+            return rc;
+        }
+        default:
+            return -1;
+    }
+}
+
+} // namespace
+
+int db_read_to_sink(const char* name, db_sink_func sink, void* ctx) {
+    db_database* db = current_db();
+    if (!db || !name || !sink) return -1;
+    db_resolved r;
+    if (db_resolve(db, name, "rb", false, &r)) return -1;
+    if (!r.fp) return db_sink_member(db, r.entry, sink, ctx);
+    uint8_t buf[8192];
+    int rc = 0;
+    for (size_t n; rc == 0 && (n = std::fread(buf, 1, sizeof buf, r.fp)) > 0;) {
+        rc = sink(ctx, buf, n);
+        if (rc == 0) progress(n);
+    }
+    if (std::ferror(r.fp)) rc = -1;
+    std::fclose(r.fp);
+    return rc == 0 ? 0 : -1;
 }
 
 // --- streams -------------------------------------------------------------------------

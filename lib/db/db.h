@@ -11,7 +11,7 @@
 //   records ............. db_dir_entry, db_file, db_database
 //   databases ........... db_init, db_close, db_exit, db_select, db_current,
 //                         db_total, db_get_database
-//   names ............... db_dir_entry, db_load, db_read_to_buf
+//   names ............... db_dir_entry, db_load, db_read_to_buf, db_read_to_sink
 //   listings ............ db_get_dir_list, db_get_file_list, db_findfirst
 //   hooks ............... db_register_mem, db_register_callback,
 //                         db_assoc_*_dir_entry (directory entry load/save)
@@ -133,6 +133,14 @@ int db_load(const char* name, int32_t* packed_size, int32_t* size, void** buf);
 // Reads the whole decoded content into buf, which must hold the size that
 // db_dir_entry or db_filelength reports.
 int db_read_to_buf(const char* name, void* buf);
+// Receives content in pieces; returns 0, or -1 to stop.
+typedef int (*db_sink_func)(void* ctx, const void* data, size_t n);
+// Hands the whole decoded content to `sink` in pieces of at most 64 KiB,
+// in order, with memory bounded by a block whatever the size (for copying
+// large members). Returns 0, or -1 when the name does not resolve, the
+// member is damaged or the sink stopped; pieces delivered before a failure
+// are not taken back, so the caller discards what it received.
+int db_read_to_sink(const char* name, db_sink_func sink, void* ctx);
 
 // --- listings -------------------------------------------------------------
 

@@ -4,7 +4,8 @@
 //   lzss_run ............. the group decoder shared by every entry point
 //   lzss_decode_mem ...... code in memory -> buffer
 //   lzss_decode_to_buf ... code on a C stream -> buffer (1024-byte input buffer)
-//   lzss_decode_to_file .. code on a C stream -> C stream (64 KiB staging)
+//   lzss_decode_to_sink .. code on a C stream -> a sink function (64 KiB staging)
+//   lzss_decode_to_file .. code on a C stream -> C stream (through the sink)
 //
 // How the window is kept. The 4096-byte ring always holds the last 4096
 // output bytes, and before any output it holds spaces. So instead of a
@@ -14,7 +15,7 @@
 // Bytes before the start of the output are spaces. The ring positions 4078
 // to 4095 are not set by the pre-fill; well-formed code never reads them
 // before they are written, and this decoder reads them as spaces too, so
-// the result never depends on an earlier call. lzss_decode_to_file keeps
+// the result never depends on an earlier call. lzss_decode_to_sink keeps
 // the last 4096 bytes at the front of its staging buffer when it flushes, so
 // the same rule holds there.
 //
@@ -28,6 +29,7 @@
 #include "lib/db/decode.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -192,7 +194,7 @@ size_t decode_buffer_position;
 size_t decode_buffer_end;
 long decode_bytes_left;
 
-// Staging buffer of lzss_decode_to_file; its first 4096 bytes carry the
+// Staging buffer of lzss_decode_to_sink; its first 4096 bytes carry the
 // history across flushes.
 uint8_t decode_stage[64 * 1024];
 
@@ -245,19 +247,35 @@ long lzss_decode_to_buf(FILE* in, void* out, long code_len, long out_size) {
     return lzss_stream(in, code_len, &s, [](lzss_sink*) { return -1L; });
 }
 
-long lzss_decode_to_file(FILE* in, FILE* out, long code_len) {
-    if (!out) return -1;
+long lzss_decode_to_sink(FILE* in, long code_len, long out_max, lzss_out_func sink, void* ctx) {
+    if (!sink || out_max < 0) return -1;
     lzss_sink s{decode_stage, 0, sizeof decode_stage, kRingStart, true};
-    long total = lzss_stream(in, code_len, &s, [out](lzss_sink* sk) -> long {
-        // Write everything but the last 4096 bytes, which stay as history.
+    long delivered = 0;
+    auto deliver = [&](const uint8_t* p, size_t n) -> bool {
+        if (n > size_t(out_max - delivered)) return false; // more than the caller allows
+        if (n && sink(ctx, p, n) != 0) return false;
+        delivered += long(n);
+        return true;
+    };
+    long total = lzss_stream(in, code_len, &s, [&](lzss_sink* sk) -> long {
+        // Deliver everything but the last 4096 bytes, which stay as history.
         size_t n = sk->pos - kRingSize;
-        if (std::fwrite(sk->out, 1, n, out) != n) return -1;
+        if (!deliver(sk->out, n)) return -1;
         std::memmove(sk->out, sk->out + n, kRingSize);
         sk->pos = kRingSize;
         sk->wbase = unsigned(sk->wbase + n) & kRingMask;
         return long(n);
     });
-    if (total < 0) return -1;
-    if (std::fwrite(s.out, 1, s.pos, out) != s.pos) return -1;
+    if (total < 0 || !deliver(s.out, s.pos)) return -1;
     return total;
+}
+
+long lzss_decode_to_file(FILE* in, FILE* out, long code_len) {
+    if (!out) return -1;
+    return lzss_decode_to_sink(
+        in, code_len, LONG_MAX,
+        [](void* ctx, const void* p, size_t n) {
+            return std::fwrite(p, 1, n, static_cast<FILE*>(ctx)) == n ? 0 : -1;
+        },
+        out);
 }

@@ -21,6 +21,16 @@
 // bytes, or the stream ends early). The stream is left behind the bytes read.
 long lzss_decode_to_buf(FILE* in, void* out, long code_len, long out_size);
 
+// Receives decoded bytes; returns 0, or -1 to stop the decoder.
+typedef int (*lzss_out_func)(void* ctx, const void* data, size_t n);
+
+// As above, handing the decoded bytes to `sink` in pieces of up to 64 KiB,
+// never more than out_max bytes in all. Returns the number of bytes
+// produced, or -1 for damaged code (including code that would produce more
+// than out_max), a short read or a sink that stopped. Memory stays at a
+// 64 KiB staging buffer however long the output.
+long lzss_decode_to_sink(FILE* in, long code_len, long out_max, lzss_out_func sink, void* ctx);
+
 // As above, writing the decoded bytes to `out`. Returns the number of bytes
 // written, or -1 for damaged code, a short read or a write error.
 long lzss_decode_to_file(FILE* in, FILE* out, long code_len);

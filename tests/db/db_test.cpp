@@ -326,6 +326,8 @@ TEST_F(Db, DamagedMembersFailCleanly) {
         }
         std::vector<char> buf(size_t(e.size) + 64);
         EXPECT_EQ(db_read_to_buf(name.c_str(), buf.data()), -1) << c.what;
+        auto ignore = [](void*, const void*, size_t) { return 0; };
+        EXPECT_EQ(db_read_to_sink(name.c_str(), ignore, nullptr), -1) << c.what;
         if (f) { // blocked members open lazily: the read must fail instead
             EXPECT_LT(db_fread(buf.data(), 1, size_t(e.size), f), size_t(e.size)) << c.what;
             db_fclose(f);

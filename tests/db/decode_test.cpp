@@ -143,6 +143,24 @@ TEST(Lzss, DamagedCodeFailsCleanly) {
     for (size_t i = 1000; i < guard.size(); i++) ASSERT_EQ(guard[i], 0x5A) << i;
     Bytes viaf;
     EXPECT_EQ(decode_file_to_buf(runs, viaf, 1000), -1);
+    // The sink decoder never hands out more than its bound, however long
+    // the code runs (144000 bytes here, across staging flushes).
+    Bytes longer;
+    for (int k = 0; k < 10; k++) longer.insert(longer.end(), runs.begin(), runs.end());
+    for (long bound : {1000L, 70000L, 143999L, 144000L}) {
+        FILE* in = file_with(longer);
+        size_t got = 0;
+        long n = lzss_decode_to_sink(
+            in, long(longer.size()), bound,
+            [](void* ctx, const void*, size_t k) {
+                *static_cast<size_t*>(ctx) += k;
+                return 0;
+            },
+            &got);
+        std::fclose(in);
+        EXPECT_EQ(n, bound == 144000 ? 144000 : -1) << bound;
+        EXPECT_LE(long(got), bound);
+    }
 }
 
 // Random code with many references (short distances, long distances, the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -187,6 +188,38 @@ TEST_F(Streams, Seeking) {
         EXPECT_EQ(db_fgetc(f), uint8_t(data[0]));
         db_fclose(f);
     }
+}
+
+// Whole contents handed out in pieces: the same bytes for every type, in
+// pieces no larger than 64 KiB; a sink that stops ends the read.
+TEST_F(Streams, ReadToSink) {
+    std::string data = pattern_bytes(100000);
+    open_all(data);
+    struct Got {
+        std::string bytes;
+        size_t largest = 0;
+        int stop_after = -1; // pieces before the sink refuses
+    };
+    auto sink = [](void* ctx, const void* p, size_t n) {
+        Got* g = static_cast<Got*>(ctx);
+        if (g->stop_after == 0) return -1;
+        g->stop_after--;
+        g->bytes.append(static_cast<const char*>(p), n);
+        g->largest = std::max(g->largest, n);
+        return 0;
+    };
+    for (const char* name : kAll) {
+        Got g;
+        ASSERT_EQ(db_read_to_sink(name, sink, &g), 0) << name;
+        EXPECT_EQ(g.bytes, data) << name;
+        EXPECT_LE(g.largest, 65536u) << name;
+        Got stop;
+        stop.stop_after = 1;
+        EXPECT_EQ(db_read_to_sink(name, sink, &stop), -1) << name;
+    }
+    Got g;
+    EXPECT_EQ(db_read_to_sink("NONE.BIN", sink, &g), -1);
+    EXPECT_EQ(db_read_to_sink("L.BIN", nullptr, &g), -1);
 }
 
 TEST_F(Streams, WholeItemsOnly) {

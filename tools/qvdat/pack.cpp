@@ -3,42 +3,203 @@
 // Layout: the directory list (data size 0), one member table per directory
 // in list order (data size 16, entries through the db_dir_entry hooks), all
 // written with assoc_save, then the member data in directory and name
-// order. Offsets are known before anything is written, because the size of
-// the directory follows from the names alone.
+// order. The size of the directory follows from the names alone, so the
+// member data is written first, from that offset on, one member at a time;
+// the directory, whose entries are then known, goes in front at the end.
+//
+// A member is read and coded in pieces (16384-byte blocks, or 64 KiB fed
+// to the streaming LZSS coder). Under PACK_AUTO a member whose code turns
+// out no smaller than itself is written again, stored, over its code; the
+// file is cut to its real length at the end.
 #include "tools/qvdat/pack.h"
 
 #include "lib/assoc/assoc.h"
 #include "lib/db/db.h"
+#include "lib/host/replace.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace {
 
-std::vector<uint8_t> code_blocks(const std::vector<uint8_t>& data, lzss_level level) {
-    std::vector<uint8_t> out, code;
-    for (size_t at = 0; at < data.size(); at += DB_BLOCK_SIZE) {
-        size_t n = std::min<size_t>(DB_BLOCK_SIZE, data.size() - at);
-        code.clear();
-        lzss_encode(data.data() + at, n, level, code);
-        if (code.size() < n) {
-            out.push_back(uint8_t(code.size() >> 8));
-            out.push_back(uint8_t(code.size()));
-            out.insert(out.end(), code.begin(), code.end());
-        } else {
-            out.push_back(uint8_t(0x80 | (n >> 8)));
-            out.push_back(uint8_t(n));
-            out.insert(out.end(), data.begin() + long(at), data.begin() + long(at + n));
-        }
-    }
-    return out;
-}
+constexpr size_t kPiece = 64 * 1024;
 
 bool by_key(const std::string& a, const std::string& b) {
     return assoc_compare(a.c_str(), b.c_str()) < 0;
+}
+
+// A member's content, read in pieces from memory or from its file.
+struct Source {
+    const pack_member& m;
+    FILE* f = nullptr;
+    size_t at = 0;
+    int error = 0;
+
+    explicit Source(const pack_member& member) : m(member) {}
+    ~Source() {
+        if (f) std::fclose(f);
+    }
+    bool open() {
+        if (m.source.empty()) return true;
+        f = std::fopen(m.source.c_str(), "rb");
+        if (!f) error = errno;
+        return f != nullptr;
+    }
+    // Up to n bytes; 0 at the end or on an error (error set).
+    size_t read(uint8_t* buf, size_t n) {
+        if (!f) {
+            size_t k = std::min(n, m.data.size() - at);
+            if (k) std::memcpy(buf, m.data.data() + at, k);
+            at += k;
+            return k;
+        }
+        size_t k = std::fread(buf, 1, n, f);
+        if (k < n && std::ferror(f)) error = errno ? errno : EIO;
+        return k;
+    }
+    bool restart() {
+        at = 0;
+        if (f && std::fseek(f, 0, SEEK_SET) != 0) {
+            error = errno;
+            return false;
+        }
+        return true;
+    }
+    // The size expected before reading (the file's size now).
+    uint64_t expected_size() const {
+        if (m.source.empty()) return m.data.size();
+        std::error_code ec;
+        uint64_t n = std::filesystem::file_size(m.source, ec);
+        return ec ? 0 : n;
+    }
+};
+
+// Where the coded bytes go: a file from an offset, or a vector.
+struct Sink {
+    FILE* f = nullptr;
+    std::vector<uint8_t>* v = nullptr;
+    uint64_t start = 0;   // offset of the member in the file or vector
+    uint64_t written = 0; // bytes of the member written
+    int error = 0;
+
+    bool write(const void* p, size_t n) {
+        if (n == 0) return true;
+        if (v) {
+            const uint8_t* b = static_cast<const uint8_t*>(p);
+            v->insert(v->end(), b, b + n);
+        } else if (std::fwrite(p, 1, n, f) != n) {
+            error = errno ? errno : EIO;
+            return false;
+        }
+        written += n;
+        return true;
+    }
+    // Starts the member again (to store it after all).
+    bool restart() {
+        written = 0;
+        if (v) {
+            v->resize(size_t(start));
+            return true;
+        }
+        if (std::fseek(f, long(start), SEEK_SET) != 0) {
+            error = errno;
+            return false;
+        }
+        return true;
+    }
+};
+
+enum code_result { CODE_OK, CODE_READ_FAILED, CODE_WRITE_FAILED, CODE_TOO_BIG };
+
+constexpr uint64_t kMaxMember = uint64_t(std::numeric_limits<int32_t>::max());
+
+// Copies the source as it is. *size gets the bytes copied.
+code_result store(Source& src, Sink& out, uint64_t* size) {
+    std::vector<uint8_t> buf(kPiece);
+    *size = 0;
+    for (size_t n; (n = src.read(buf.data(), buf.size())) > 0;) {
+        *size += n;
+        if (*size > kMaxMember) return CODE_TOO_BIG;
+        if (!out.write(buf.data(), n)) return CODE_WRITE_FAILED;
+    }
+    return src.error ? CODE_READ_FAILED : CODE_OK;
+}
+
+// Blocks of 16384 bytes, each LZSS-coded or stored, whichever is smaller.
+code_result code_blocks(Source& src, Sink& out, lzss_level level, uint64_t* size) {
+    std::vector<uint8_t> block(DB_BLOCK_SIZE), code;
+    *size = 0;
+    for (size_t n; (n = src.read(block.data(), block.size())) > 0;) {
+        *size += n;
+        if (*size > kMaxMember) return CODE_TOO_BIG;
+        code.clear();
+        lzss_encode(block.data(), n, level, code);
+        bool coded = code.size() < n;
+        size_t len = coded ? code.size() : n;
+        uint8_t h[2] = {uint8_t((coded ? 0 : 0x80) | (len >> 8)), uint8_t(len)};
+        if (!out.write(h, 2) || !out.write(coded ? code.data() : block.data(), len))
+            return CODE_WRITE_FAILED;
+        if (n < block.size()) break;
+    }
+    return src.error ? CODE_READ_FAILED : CODE_OK;
+}
+
+// The whole member as one piece of LZSS code, coded as it is read.
+code_result code_whole(Source& src, Sink& out, lzss_level level, uint64_t* size) {
+    lzss_coder* c = lzss_coder_new(
+        level,
+        [](void* ctx, const uint8_t* p, size_t n) {
+            return static_cast<Sink*>(ctx)->write(p, n) ? 0 : -1;
+        },
+        &out);
+    if (!c) return CODE_WRITE_FAILED;
+    std::vector<uint8_t> buf(kPiece);
+    *size = 0;
+    code_result r = CODE_OK;
+    for (size_t n; r == CODE_OK && (n = src.read(buf.data(), buf.size())) > 0;) {
+        *size += n;
+        if (*size > kMaxMember)
+            r = CODE_TOO_BIG;
+        else if (lzss_coder_feed(c, buf.data(), n) != 0)
+            r = CODE_WRITE_FAILED;
+    }
+    if (r == CODE_OK && src.error) r = CODE_READ_FAILED;
+    if (r == CODE_OK && lzss_coder_finish(c) != 0) r = CODE_WRITE_FAILED;
+    lzss_coder_free(c);
+    if (r == CODE_WRITE_FAILED && !out.error) out.error = errno ? errno : ENOSPC;
+    return r;
+}
+
+// Codes one member into out by the options; *type and *size are set.
+code_result code_member(Source& src, Sink& out, const pack_options& opt, int* type,
+                        uint64_t* size) {
+    pack_method m = opt.method;
+    if (m == PACK_AUTO) {
+        uint64_t expected = src.expected_size();
+        m = expected == 0 ? PACK_STORE : expected > pack_block_threshold ? PACK_BLOCKS : PACK_LZSS;
+    }
+    code_result r;
+    if (m == PACK_LZSS) {
+        *type = DB_TYPE_LZSS;
+        r = code_whole(src, out, opt.level, size);
+    } else if (m == PACK_BLOCKS) {
+        *type = DB_TYPE_BLOCKED;
+        r = code_blocks(src, out, opt.level, size);
+    } else {
+        *type = DB_TYPE_STORED;
+        return store(src, out, size);
+    }
+    if (r != CODE_OK || opt.method != PACK_AUTO || out.written < *size) return r;
+    // No smaller coded: store it instead.
+    if (!src.restart()) return CODE_READ_FAILED;
+    if (!out.restart()) return CODE_WRITE_FAILED;
+    *type = DB_TYPE_STORED;
+    return store(src, out, size);
 }
 
 } // namespace
@@ -46,24 +207,13 @@ bool by_key(const std::string& a, const std::string& b) {
 void pack_code_member(const std::vector<uint8_t>& data, const pack_options& opt, int* type,
                       std::vector<uint8_t>& packed) {
     packed.clear();
-    pack_method m = opt.method;
-    if (m == PACK_AUTO) {
-        if (data.empty())
-            m = PACK_STORE;
-        else
-            m = data.size() > pack_block_threshold ? PACK_BLOCKS : PACK_LZSS;
-    }
-    if (m == PACK_LZSS) {
-        lzss_encode(data.data(), data.size(), opt.level, packed);
-        *type = DB_TYPE_LZSS;
-    } else if (m == PACK_BLOCKS) {
-        packed = code_blocks(data, opt.level);
-        *type = DB_TYPE_BLOCKED;
-    }
-    if (m == PACK_STORE || (opt.method == PACK_AUTO && packed.size() >= data.size())) {
-        packed = data;
-        *type = DB_TYPE_STORED;
-    }
+    pack_member m;
+    m.data = data;
+    Source src(m);
+    Sink out;
+    out.v = &packed;
+    uint64_t size;
+    code_member(src, out, opt, type, &size);
 }
 
 int pack_write_archive(const char* out_path, std::vector<std::string> dirs,
@@ -73,6 +223,7 @@ int pack_write_archive(const char* out_path, std::vector<std::string> dirs,
         if (error) *error = msg;
         return -1;
     };
+    auto reason = [](int e) { return std::string(std::strerror(e ? e : EIO)); };
     dirs.push_back(".");
     for (const pack_member& m : members) dirs.push_back(m.dir);
     std::sort(dirs.begin(), dirs.end(), by_key);
@@ -86,27 +237,64 @@ int pack_write_archive(const char* out_path, std::vector<std::string> dirs,
         return c ? c < 0 : by_key(a.name, b.name);
     });
 
-    // Directory size, then every member's offset.
-    uint64_t offset = 16;
-    for (const std::string& d : dirs) offset += 1 + d.size();
-    offset += 16 * dirs.size();
-    for (const pack_member& m : members) offset += 1 + m.name.size() + 16;
+    // The directory's size, and so where the member data starts.
+    uint64_t dir_size = 16;
+    for (const std::string& d : dirs) dir_size += 1 + d.size();
+    dir_size += 16 * dirs.size();
+    for (const pack_member& m : members) dir_size += 1 + m.name.size() + 16;
+    if (dir_size > kMaxMember) return fail(std::string(out_path) + ": too many members");
 
-    std::vector<std::vector<uint8_t>> packed(members.size());
+    HostReplace r;
+    if (host_replace_open_native(out_path, HOST_REPLACE_SYNC, &r) != 0)
+        return fail("cannot create " + std::string(out_path) + ": " + reason(r.error));
+    FILE* f = r.fp;
+    auto write_failed = [&](int e) {
+        host_replace_abort(&r);
+        return fail("cannot write " + std::string(out_path) + ": " + reason(e));
+    };
+    // Room for the directory, written last.
+    std::vector<uint8_t> zeros(size_t(dir_size), 0);
+    if (std::fwrite(zeros.data(), 1, zeros.size(), f) != zeros.size()) return write_failed(errno);
+
     std::vector<db_dir_entry_t> entries(members.size());
+    uint64_t offset = dir_size, file_end = dir_size;
     for (size_t i = 0; i < members.size(); i++) {
+        const pack_member& m = members[i];
+        std::string what = m.source.empty() ? m.dir + "\\" + m.name : m.source;
+        Source src(m);
+        if (!src.open()) {
+            host_replace_abort(&r);
+            return fail("cannot read " + what + ": " + reason(src.error));
+        }
+        if (std::fseek(f, long(offset), SEEK_SET) != 0) return write_failed(errno);
+        Sink out;
+        out.f = f;
+        out.start = offset;
         int type = 0;
-        pack_code_member(members[i].data, opt, &type, packed[i]);
-        if (members[i].data.size() > size_t(INT32_MAX) || offset + packed[i].size() > INT32_MAX)
-            return fail("archive would exceed 2 GiB at " + members[i].dir + "\\" + members[i].name);
-        entries[i] = {type, int32_t(offset), int32_t(members[i].data.size()),
-                      int32_t(packed[i].size())};
-        offset += packed[i].size();
+        uint64_t size = 0;
+        code_result cr = code_member(src, out, opt, &type, &size);
+        if (cr == CODE_READ_FAILED) {
+            host_replace_abort(&r);
+            return fail("cannot read " + what + ": " + reason(src.error));
+        }
+        if (cr == CODE_WRITE_FAILED) return write_failed(out.error);
+        if (cr == CODE_TOO_BIG || offset + out.written > kMaxMember) {
+            host_replace_abort(&r);
+            return fail("archive would exceed 2 GiB at " + m.dir + "\\" + m.name);
+        }
+        entries[i] = {type, int32_t(offset), int32_t(size), int32_t(out.written)};
+        file_end = std::max(file_end, offset + out.written);
+        offset += out.written;
+    }
+    // A member stored after all may have left code beyond the end.
+    if (std::fflush(f) != 0) return write_failed(errno);
+    if (file_end > offset) {
+        std::error_code ec;
+        std::filesystem::resize_file(r.temp, offset, ec);
+        if (ec) return write_failed(ec.value());
     }
 
-    std::string tmp = std::string(out_path) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return fail("cannot create " + tmp + ": " + std::strerror(errno));
+    if (std::fseek(f, 0, SEEK_SET) != 0) return write_failed(errno);
     bool ok = true;
     assoc_array list;
     assoc_init(&list, int(dirs.size()), 0, nullptr);
@@ -127,18 +315,12 @@ int pack_write_archive(const char* out_path, std::vector<std::string> dirs,
         ok = ok && assoc_save(f, &t, 0) == 0;
         assoc_free(&t);
     }
-    if (ok && members.size() && std::ftell(f) != entries[0].offset) ok = false;
-    for (size_t i = 0; ok && i < members.size(); i++)
-        ok = packed[i].empty() ||
-             std::fwrite(packed[i].data(), 1, packed[i].size(), f) == packed[i].size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        return fail(std::string("cannot write ") + out_path);
+    if (!ok) return write_failed(errno);
+    if (std::ftell(f) != long(dir_size)) {
+        host_replace_abort(&r);
+        return fail(std::string("cannot write ") + out_path + ": the directory did not fit");
     }
-    if (std::rename(tmp.c_str(), out_path) != 0) {
-        std::remove(tmp.c_str());
-        return fail(std::string("cannot replace ") + out_path + ": " + std::strerror(errno));
-    }
+    if (host_replace_commit(&r) != 0)
+        return fail("cannot write " + std::string(out_path) + ": " + reason(r.error));
     return 0;
 }

@@ -6,17 +6,23 @@
 //   qvdat cat ARCHIVE NAME               one member to standard output
 //   qvdat verify ARCHIVE                 decode every member, check its size
 //
-// Reading goes through lib/db, the same reader the programs use. Exit codes:
-// 0 success, 1 a failure (a bad archive, a member that does not decode, a
-// name that cannot be packed), 2 a usage error.
+// Reading goes through lib/db, the same reader the programs use, one piece
+// at a time: no member is held whole in memory, whatever size the archive
+// claims for it. Every file written (the archive, each extracted file) goes
+// to a fresh temporary file renamed over the old one when complete, so a
+// full disk or a damaged member never leaves a partial file in its place.
+// Exit codes: 0 success, 1 a failure (a bad archive, a member that does not
+// decode, a name that cannot be packed, a file that cannot be written), 2 a
+// usage error.
 #include "lib/db/db.h"
+#include "lib/host/replace.h"
 #include "tools/qvdat/pack.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -83,13 +89,6 @@ std::string check_component(const std::string& n, bool long_names, bool is_dir) 
     return "";
 }
 
-bool read_whole(const fs::path& p, std::vector<uint8_t>& out) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 int cmd_create(int argc, char** argv) {
     pack_options opt;
     bool long_names = false;
@@ -144,7 +143,7 @@ int cmd_create(int argc, char** argv) {
             continue;
         }
         fs::path canon = fs::weakly_canonical(p, ec);
-        if (!is_dir && (canon == out_abs || canon.string() == out_abs.string() + ".tmp")) continue;
+        if (!is_dir && canon == out_abs) continue; // the archive itself, packed again
         std::string archive_path;
         std::vector<std::string> comps;
         for (const fs::path& c : rel) comps.push_back(c.string());
@@ -190,11 +189,7 @@ int cmd_create(int argc, char** argv) {
                          "qvdat: warning: %s is longer than 12 characters and cannot be "
                          "listed by pattern\n",
                          archive_path.c_str());
-        if (!read_whole(p, m.data)) {
-            std::fprintf(stderr, "qvdat: cannot read %s\n", p.c_str());
-            errors++;
-            continue;
-        }
+        m.source = p.string(); // read while the archive is written
         members.push_back(std::move(m));
     }
     if (errors)
@@ -259,10 +254,28 @@ std::string display(const Item& it) {
     return it.dir == "." ? it.name : it.dir + "\\" + it.name;
 }
 
-int read_member(const Item& it, std::vector<uint8_t>& buf) {
-    if (it.e.size < 0) return -1;
-    buf.assign(size_t(it.e.size), 0);
-    return db_read_to_buf(it.lookup.c_str(), buf.data());
+// A member's content in pieces, to a file or counted only.
+struct Copy {
+    FILE* to = nullptr;  // null: count only
+    int64_t count = 0;   // bytes received
+    int write_error = 0; // errno of a failed write
+};
+
+int copy_piece(void* ctx, const void* p, size_t n) {
+    Copy* c = static_cast<Copy*>(ctx);
+    if (c->to && std::fwrite(p, 1, n, c->to) != n) {
+        c->write_error = errno ? errno : EIO;
+        return -1;
+    }
+    c->count += int64_t(n);
+    return 0;
+}
+
+// Reads a member whole through lib/db into c: 0 when it decodes to exactly
+// its size, -1 when it is damaged (or the copy's writing failed).
+int read_member(const Item& it, Copy& c) {
+    if (db_read_to_sink(it.lookup.c_str(), copy_piece, &c) != 0) return -1;
+    return c.count == it.e.size ? 0 : -1;
 }
 
 int cmd_list(int h) {
@@ -286,8 +299,8 @@ int cmd_verify(int h) {
     int bad = 0;
     std::vector<Item> items = members_of(h);
     for (const Item& it : items) {
-        std::vector<uint8_t> buf;
-        if (read_member(it, buf)) {
+        Copy count;
+        if (read_member(it, count)) {
             std::fprintf(stderr,
                          "qvdat: %s: does not decode to its size of %d bytes (%s, %d packed)\n",
                          display(it).c_str(), it.e.size, type_name(it.e.flags), it.e.packed_size);
@@ -321,46 +334,84 @@ bool safe_relative(const std::string& dir, fs::path& out) {
     return true;
 }
 
+bool unsafe_name(const std::string& n) {
+    return n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos;
+}
+
 int cmd_extract(int h, const fs::path& dest) {
     int bad = 0;
-    for (const Item& it : members_of(h)) {
+    // Every folder of the archive first, the empty ones too.
+    db_database* db = db_get_database(h);
+    for (int d = 1; d < db->dir_list.size; d++) {
         fs::path rel;
-        if (!safe_relative(it.dir, rel) || it.name.empty() || it.name == "." || it.name == ".." ||
-            it.name.find('/') != std::string::npos) {
-            std::fprintf(stderr, "qvdat: %s: unsafe name, skipped\n", display(it).c_str());
+        std::string dir = db->dir_list.list[d].name;
+        if (!safe_relative(dir, rel)) {
+            std::fprintf(stderr, "qvdat: %s: unsafe folder name, skipped\n", dir.c_str());
             bad++;
             continue;
         }
-        std::vector<uint8_t> buf;
-        if (read_member(it, buf)) {
-            std::fprintf(stderr, "qvdat: %s: damaged, skipped\n", display(it).c_str());
+        std::error_code ec;
+        fs::create_directories(dest / rel, ec);
+        if (ec) {
+            std::fprintf(stderr, "qvdat: cannot make the folder %s: %s\n", (dest / rel).c_str(),
+                         ec.message().c_str());
+            bad++;
+        }
+    }
+    for (const Item& it : members_of(h)) {
+        fs::path rel;
+        if (!safe_relative(it.dir, rel) || unsafe_name(it.name)) {
+            std::fprintf(stderr, "qvdat: %s: unsafe name, skipped\n", display(it).c_str());
             bad++;
             continue;
         }
         std::error_code ec;
         fs::create_directories(dest / rel, ec);
         fs::path target = dest / rel / it.name;
-        std::ofstream o(target, std::ios::binary);
-        o.write(reinterpret_cast<const char*>(buf.data()), std::streamsize(buf.size()));
-        if (!o) {
-            std::fprintf(stderr, "qvdat: cannot write %s\n", target.c_str());
+        HostReplace out;
+        if (host_replace_open_native(target.c_str(), 0, &out) != 0) {
+            std::fprintf(stderr, "qvdat: cannot write %s: %s\n", target.c_str(),
+                         std::strerror(out.error));
+            bad++;
+            continue;
+        }
+        Copy c;
+        c.to = out.fp;
+        if (read_member(it, c)) {
+            host_replace_abort(&out);
+            if (c.write_error)
+                std::fprintf(stderr, "qvdat: cannot write %s: %s\n", target.c_str(),
+                             std::strerror(c.write_error));
+            else
+                std::fprintf(stderr, "qvdat: %s: damaged, skipped\n", display(it).c_str());
+            bad++;
+            continue;
+        }
+        if (host_replace_commit(&out) != 0) {
+            std::fprintf(stderr, "qvdat: cannot write %s: %s\n", target.c_str(),
+                         std::strerror(out.error));
             bad++;
         }
     }
     return bad ? failure(std::to_string(bad) + " member(s) not extracted") : 0;
 }
 
-int cmd_cat(int, const std::string& name) {
+int cmd_cat(int h, const std::string& name) {
     std::string n = name;
     std::replace(n.begin(), n.end(), '/', '\\');
-    std::string lookup = "@" + n;
-    db_dir_entry_t e;
-    if (db_dir_entry(lookup.c_str(), &e)) return failure("no member '" + name + "'");
-    std::vector<uint8_t> buf(size_t(e.size > 0 ? e.size : 0));
-    if (db_read_to_buf(lookup.c_str(), buf.data())) return failure("'" + name + "' is damaged");
-    if (std::fwrite(buf.data(), 1, buf.size(), stdout) != buf.size() || std::fflush(stdout))
-        return failure("cannot write to standard output");
-    return 0;
+    n = upper(n);
+    if (n.rfind(".\\", 0) == 0) n.erase(0, 2);
+    for (const Item& it : members_of(h)) {
+        if (display(it) != n) continue;
+        Copy c;
+        c.to = stdout;
+        if (read_member(it, c) == 0 && std::fflush(stdout) == 0) return 0;
+        if (c.write_error || std::ferror(stdout))
+            return failure(std::string("cannot write to standard output: ") +
+                           std::strerror(c.write_error ? c.write_error : errno));
+        return failure("'" + name + "' is damaged");
+    }
+    return failure("no member '" + name + "'");
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // Fuzz target: bytes opened as an archive database, then every member read
-// through every access path: its entry, its raw bytes, a whole read, and a
-// stream in binary and text mode (blocks of reads, bytes, lines, seeks,
-// steps back, typed values), plus file and directory listings.
+// through every access path: its entry, its raw bytes, a whole read, a read
+// in pieces (which must agree with the whole read), and a stream in binary
+// and text mode (blocks of reads, bytes, lines, seeks, steps back, typed
+// values), plus file and directory listings. No reported size may exceed
+// what the archive's bytes can decode to, and a stream that failed must say
+// so and stay at its end.
 #include "lib/db/db.h"
 #include "fuzz/machine.h"
 #include "lib/host/host.h"
@@ -49,9 +52,16 @@ void read_stream(const std::string& name, const char* mode, uint32_t seed) {
     db_freadShort(f, &s);
     db_freadLong(f, &l);
     db_freadFloat(f, &fl);
-    // To the end in pieces, bounded.
+    // To the end in pieces, bounded; items of 3 bytes end short of a damaged
+    // block at a whole item.
+    long before = db_ftell(f);
+    size_t items = db_fread(buf.data(), 3, 1000, f);
+    if (db_ftell(f) != before + long(items) * 3) std::abort();
     for (int i = 0; i < 64 && db_fread(buf.data(), 1, buf.size(), f) == buf.size(); i++) {
     }
+    if (db_ferror(f) == 1 &&
+        (db_feof(f) != 1 || db_fgetc(f) != -1 || db_fread(buf.data(), 1, 1, f) != 0))
+        std::abort();
     for (int i = 0; i < 5000 && db_fgetc(f) >= 0; i++) {
     }
     db_feof(f);
@@ -85,12 +95,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (d == 0) name = std::string("@") + t.list[m].name;
             db_dir_entry_t e;
             if (db_dir_entry(name.c_str(), &e)) continue;
+            // LZSS expands at most nine times: a larger size is a claim
+            // that must not have been reported.
+            if (e.size < 0 || int64_t(e.size) > int64_t(size) * 9) std::abort();
             int32_t packed, sz;
             void* raw = nullptr;
             if (db_load(name.c_str(), &packed, &sz, &raw) == 0) std::free(raw);
-            if (e.size >= 0 && e.size <= kWholeMax) {
+            std::vector<uint8_t> pieces;
+            int sunk = db_read_to_sink(
+                name.c_str(),
+                [](void* ctx, const void* p, size_t n) {
+                    auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+                    if (v->size() + n > kWholeMax) return -1;
+                    v->insert(v->end(), static_cast<const uint8_t*>(p),
+                              static_cast<const uint8_t*>(p) + n);
+                    return 0;
+                },
+                &pieces);
+            if (sunk == 0 && pieces.size() != size_t(e.size)) std::abort();
+            if (e.size <= kWholeMax) {
                 std::vector<uint8_t> whole(size_t(e.size) + 1);
-                db_read_to_buf(name.c_str(), whole.data());
+                int rc = db_read_to_buf(name.c_str(), whole.data());
+                if ((rc == 0) != (sunk == 0)) std::abort();
+                if (rc == 0 && std::memcmp(whole.data(), pieces.data(), pieces.size()) != 0)
+                    std::abort();
             }
             read_stream(name, "rb", seed + uint32_t(m));
             read_stream(name, "rt", seed ^ uint32_t(m));

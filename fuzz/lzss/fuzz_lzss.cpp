@@ -1,10 +1,12 @@
 // Fuzz target: bytes decoded as raw LZSS code into a buffer whose size the
 // input chooses (the decoder must stop at it), through memory, a C stream
 // and the stream-to-stream decoder, which must all agree; then the bytes
-// coded by the packer's coder at both levels, which must decode back.
+// coded by the packer's coder at both levels, which must decode back, and
+// which the streaming coder, fed in parts the input chooses, codes the same.
 #include "lib/db/decode.h"
 #include "tools/qvdat/lzss_encode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (lzss_decode_mem(enc.data(), enc.size(), back.data(), size) != long(size) ||
             std::memcmp(back.data(), data, size) != 0)
             std::abort();
+        std::vector<uint8_t> streamed;
+        lzss_coder* c = lzss_coder_new(
+            level,
+            [](void* ctx, const uint8_t* p, size_t k) {
+                auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+                v->insert(v->end(), p, p + k);
+                return 0;
+            },
+            &streamed);
+        if (!c) std::abort();
+        for (size_t at = 0, k = 0; at < size; k++) {
+            size_t part = std::min<size_t>(size - at, 1 + data[k % size] * (k % 3 == 0 ? 7 : 1));
+            if (lzss_coder_feed(c, data + at, part) != 0) std::abort();
+            at += part;
+        }
+        if (lzss_coder_finish(c) != 0 || streamed != enc) std::abort();
+        lzss_coder_free(c);
     }
     return 0;
 }

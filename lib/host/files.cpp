@@ -5,6 +5,7 @@
 //   host_copy_mode, host_copy_file, host_same_file, host_write_file
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
+#include "lib/host/replace.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -129,45 +130,16 @@ int host_same_file(const char* a_dos, const char* b_dos) {
            sa.st_ino == sb.st_ino;
 }
 
-// Writes all of data to fd.
-static bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t w = write(fd, data, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w, size -= (size_t)w;
-    }
-    return true;
-}
-
 int host_write_file(const char* dos, const void* data, size_t size) {
-    std::string p;
-    int rc = host_map(dos, p);
-    if (rc != HOST_OK) return rc;
     if (!data && size) return host_errno_result(EINVAL), HOST_EINVAL;
-    size_t slash = p.find_last_of('/');
-    std::string dir = slash == std::string::npos || slash == 0 ? "/" : p.substr(0, slash);
-    // A fresh name beside the file; O_EXCL also refuses a link planted there.
-    std::string tmp;
-    int fd = -1;
-    for (int n = 0; fd < 0 && n < 100; n++) {
-        tmp = p + "." + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp";
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return host_errno_result(errno);
+    HostReplace r;
+    int rc = host_replace_open(dos, HOST_REPLACE_SYNC, &r);
+    if (rc != HOST_OK) return rc;
+    if (size && std::fwrite(data, 1, size, r.fp) != size) {
+        int e = errno ? errno : EIO;
+        host_replace_abort(&r);
+        return host_errno_result(e);
     }
-    if (fd < 0) return host_errno_result(EEXIST);
-    bool ok = write_all(fd, static_cast<const char*>(data), size) && fsync(fd) == 0;
-    int e = errno;
-    if (close(fd) != 0 && ok) ok = false, e = errno;
-    if (ok && rename(tmp.c_str(), p.c_str()) != 0) ok = false, e = errno;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return host_errno_result(e ? e : EIO);
-    }
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd); // the rename itself reaches the disk
-        close(dfd);
-    }
+    if (host_replace_commit(&r) != HOST_OK) return host_errno_result(r.error);
     return HOST_OK;
 }

@@ -268,6 +268,7 @@ void db_exit_database(db_database* db) {
     }
     assoc_free(&db->dir_list);
     if (db->stream) std::fclose(db->stream);
+    mem_free(db->stream_buffer); // after the stream that used it
     mem_free(db->datafile);
     mem_free(db->path);
     if (db->patches_owned) mem_free(db->patches);
@@ -284,7 +285,11 @@ int db_init_database(db_database* db, const char* datafile, const char* path) {
         if (!db->stream) return -1;
         // Members are decoded from this stream a 1 KiB piece at a time; a
         // large buffer makes that a system call per DB_STREAM_BUFFER bytes.
-        std::setvbuf(db->stream, nullptr, _IOFBF, DB_STREAM_BUFFER);
+        // (The C library takes the size only with a buffer of the caller's.)
+        db->stream_buffer = static_cast<char*>(mem_alloc(DB_STREAM_BUFFER));
+        if (!db->stream_buffer ||
+            std::setvbuf(db->stream, db->stream_buffer, _IOFBF, DB_STREAM_BUFFER) != 0)
+            return -1;
         db->stream_size = plain_length(db->stream);
         db->stream_at = -1;
         if (db->stream_size < 0 || std::fseek(db->stream, 0, SEEK_SET)) return -1;
@@ -450,10 +455,13 @@ int db_resolve(db_database* db, const char* name, const char* cmode, bool write,
     return db_find_dir_entry(db, buf, &r->entry);
 }
 
-// Every use of the archive file other than a stored read starts here.
+// Every use of the archive file other than a stored read starts here. The
+// file already stands at pos when the last stored read or block read ended
+// there (blocks are read one after the other): then nothing moves.
 int seek_stream(db_database* db, long pos) {
+    bool there = db->stream_at == pos;
     db->stream_at = -1;
-    return std::fseek(db->stream, pos, SEEK_SET) ? -1 : 0;
+    return there || std::fseek(db->stream, pos, SEEK_SET) == 0 ? 0 : -1;
 }
 
 // A member's data must lie inside the archive, and its size must be one its
@@ -492,6 +500,7 @@ int db_read_block(db_database* db, int32_t raw_pos, uint8_t* buf, int32_t want, 
         return -1;
     }
     *next = raw_pos + 2 + n;
+    db->stream_at = *next; // the whole block was read: the next one starts here
     return 0;
 }
 

@@ -86,8 +86,9 @@ struct db_database {
     uint8_t in_use;
     char* datafile;          // archive file name, or null
     FILE* stream;            // the archive, open for the life of the database
+    char* stream_buffer;     // its DB_STREAM_BUFFER-byte buffer
     long stream_size;        // length of the archive file
-    long stream_at;          // where a stored read left the file, or -1
+    long stream_at;          // where a stored or block read left the file, or -1
     char* path;              // path prefix for archive names, ends in "\"
     char* patches;           // null, "" (current directory) or ending in "\"
     uint8_t patches_owned;   // patches is an owned copy

@@ -9,8 +9,9 @@
 //
 // Every ratio is formed inside one repetition from times taken back to back,
 // so a busy moment of the shared machine moves both sides; the repetitions
-// then give the median and the spread. Usage:
-//   lzss_bench [--mib=N] [--reps=N] [--encode-reps=N] [--no-encode]
+// then give the median and the spread. Times are processor time unless
+// --wall is given. Usage:
+//   lzss_bench [--mib=N] [--reps=N] [--encode-reps=N] [--no-encode] [--wall]
 #include "bench/lzss/datasets.h"
 #include "lib/db/db.h"
 #include "lib/db/decode.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,15 +170,26 @@ bool read_stream(const std::string& name, uint8_t* out, size_t size) {
     return done == size;
 }
 
+// Times are the processor time of this program (user and system), so that
+// other programs sharing the machine do not count; --wall takes the wall
+// clock instead.
+bool wall_clock = false;
+
+double now() {
+    if (wall_clock)
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 double seconds_of(const std::function<void()>& fn, int calls) {
     double best = 1e30;
     for (int i = 0; i < calls; i++) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = now();
         fn();
-        std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        best = std::min(best, d.count());
+        best = std::min(best, now() - t0);
     }
-    return best;
+    return std::max(best, 1e-6);
 }
 
 struct Spread {
@@ -229,9 +242,11 @@ int main(int argc, char** argv) {
             encode_reps = std::atoi(a.c_str() + 14);
         else if (a == "--no-encode")
             encode = false;
+        else if (a == "--wall")
+            wall_clock = true;
         else {
             std::fprintf(stderr, "usage: lzss_bench [--mib=N] [--reps=N] [--encode-reps=N] "
-                                 "[--no-encode]\n");
+                                 "[--no-encode] [--wall]\n");
             return 2;
         }
     }
@@ -279,8 +294,9 @@ int main(int argc, char** argv) {
         pack_code_member(d.data, opt, &type, d.blocks);
     }
 
-    std::printf("LZSS on %zu MiB of each set; %d repetitions (decoding: best of 3 calls each)\n",
-                mib, reps);
+    std::printf("LZSS on %zu MiB of each set; %d repetitions (decoding: best of 3 calls each); "
+                "%s time\n",
+                mib, reps, wall_clock ? "wall-clock" : "processor");
     for (const DataSet& d : sets)
         std::printf("  %-8s lazy code %5.1f%% of the input\n", d.name.c_str(),
                     100.0 * double(d.code.size()) / double(d.data.size()));

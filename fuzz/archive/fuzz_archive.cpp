@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::vector<uint8_t> whole(size_t(e.size) + 1);
                 int rc = db_read_to_buf(name.c_str(), whole.data());
                 if ((rc == 0) != (sunk == 0)) std::abort();
-                if (rc == 0 && std::memcmp(whole.data(), pieces.data(), pieces.size()) != 0)
+                if (rc == 0 && !pieces.empty() &&
+                    std::memcmp(whole.data(), pieces.data(), pieces.size()) != 0)
                     std::abort();
             }
             read_stream(name, "rb", seed + uint32_t(m));

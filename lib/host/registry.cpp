@@ -64,24 +64,10 @@ int fail(int code, const std::string& msg) {
     return code;
 }
 
-bool ieq_n(const std::string& a, size_t n, const std::string& b) {
-    if (a.size() < n || b.size() < n) return false;
-    for (size_t i = 0; i < n; i++) {
-        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-        if (x >= 'A' && x <= 'Z') x += 32;
-        if (y >= 'A' && y <= 'Z') y += 32;
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool ieq(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && ieq_n(a, a.size(), b);
-}
-
 // b is a strict descendant of a.
 bool is_below(const std::string& a, const std::string& b) {
-    return b.size() > a.size() + 1 && b[a.size()] == '\\' && ieq_n(a, a.size(), b);
+    return b.size() > a.size() + 1 && b[a.size()] == '\\' &&
+           host_ieq_n(a.data(), b.data(), a.size());
 }
 
 std::string lower(std::string s) {
@@ -193,7 +179,7 @@ bool parse_value_line(const std::string& s, std::string& name, bool& is_string, 
 
 int root_index(const std::string& name) {
     for (int r = 0; r < kRoots; r++)
-        if (ieq(name, kRootNames[r])) return r;
+        if (host_ieq(name, kRootNames[r])) return r;
     return -1;
 }
 
@@ -465,7 +451,7 @@ void insert_key(RegFile& f, const std::string& path);
 
 int find_key(const RegFile& f, const std::string& path) {
     for (size_t i = 0; i < f.keys.size(); i++)
-        if (ieq(f.keys[i].path, path)) return (int)i;
+        if (host_ieq(f.keys[i].path, path)) return (int)i;
     return -1;
 }
 
@@ -491,7 +477,7 @@ void insert_key(RegFile& f, const std::string& path) {
     std::string parent = path.substr(0, path.rfind('\\'));
     size_t at = f.keys.size();
     for (size_t i = 0; i < f.keys.size(); i++)
-        if (ieq(f.keys[i].path, parent) || is_below(parent, f.keys[i].path)) at = i + 1;
+        if (host_ieq(f.keys[i].path, parent) || is_below(parent, f.keys[i].path)) at = i + 1;
     f.keys.insert(f.keys.begin() + (long)at, RegKeyRec{path, {}});
 }
 
@@ -524,7 +510,7 @@ bool ready() {
 int find_value(const RegKeyRec& k, const std::string& name) {
     int found = -1;
     for (size_t i = 0; i < k.entries.size(); i++)
-        if (k.entries[i].is_value && ieq(k.entries[i].name, name)) found = (int)i;
+        if (k.entries[i].is_value && host_ieq(k.entries[i].name, name)) found = (int)i;
     return found;
 }
 
@@ -621,7 +607,7 @@ int host_reg_set_string(HostRegKey* key, const char* name, const char* value) {
     } else {
         rec.entries[(size_t)at] = e;
         for (int i = at - 1; i >= 0; i--)
-            if (rec.entries[(size_t)i].is_value && ieq(rec.entries[(size_t)i].name, n))
+            if (rec.entries[(size_t)i].is_value && host_ieq(rec.entries[(size_t)i].name, n))
                 rec.entries.erase(rec.entries.begin() + i);
     }
     return save(f);
@@ -670,7 +656,7 @@ int host_reg_delete_value(HostRegKey* key, const char* name) {
     RegKeyRec& rec = f.keys[(size_t)k];
     if (find_value(rec, n) < 0) return fail(HOST_ENOENT, "no value '" + n + "' in " + key->path);
     for (int i = (int)rec.entries.size() - 1; i >= 0; i--)
-        if (rec.entries[(size_t)i].is_value && ieq(rec.entries[(size_t)i].name, n))
+        if (rec.entries[(size_t)i].is_value && host_ieq(rec.entries[(size_t)i].name, n))
             rec.entries.erase(rec.entries.begin() + i);
     return save(f);
 }
@@ -688,7 +674,7 @@ static int give_name(const std::string& n, char* out, size_t size) {
 // case: true when n is the index-th distinct one.
 static bool nth_distinct(std::vector<std::string>& seen, const std::string& n, int index) {
     for (const std::string& x : seen)
-        if (ieq(x, n)) return false;
+        if (host_ieq(x, n)) return false;
     if ((int)seen.size() == index) return true;
     seen.push_back(n);
     return false;

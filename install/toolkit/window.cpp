@@ -1,0 +1,970 @@
+// window: the installer toolkit's managed windows (see window.h). Buttons
+// are in window_button.cpp.
+//
+// Index
+//   state ............... windows, currentWindow, winStack, text style, hooks, filters
+//   helpers ............. names, colours, the current window, allocation
+//   start and stop ...... mode table, initWindow, windowClose, allocation hooks
+//   windows ............. createWindow .. popWindow, accessors, fills
+//   text ................ style, printing, windowPrintBuf, word wrap, wrapped printing
+//   images .............. stretching, displayInWindow, block copies, alphaBltBuf
+//   input ............... windowAddInputFunc, getInput, updateWindows
+//
+// Video modes of initWindow (index: initialiser, first font, resolution):
+//   0 320x200 font 3    1 640x480 font 0    2 640x240    3 320x400 font 3
+//   4 640x200           5 640x400 font 0    6 800x300    7 800x600 font 0
+//   8 1024x384          9 1024x768 font 0   10 1280x512  11 1280x1024 font 0
+// Modes 2, 4, 6, 8 and 10 have no screen on this system: their initialiser
+// fails, so initWindow reports the video error for them. The installer
+// uses mode 1 with the win_init flag PYX_INIT_SCREEN_BUFFER.
+//
+// Decisions:
+// - Names are copied to at most 31 characters so they stay terminated.
+// - Colour components are held to 0..31 after the float is scaled, so a
+//   colour outside 0.0..1.0 cannot index past colorTable.
+// - createWindow leaves the slot free and returns -1 when pyx refuses the
+//   window (a size below 1, pyx's table full).
+// - A mode outside 0..11 fails as a video error (with a size of 0 x 0).
+// - The ErrInitVideo and ErrInitUnknown texts come from the script and are
+//   used as printf formats only when formatFits accepts them for their
+//   arguments (two ints, one int); otherwise they are shown as they stand.
+// - windowClose also forgets the current window and the stack, so a later
+//   initWindow starts from a clean table.
+// - winFree ignores a null pointer and winRealloc(p, 0) releases p, as
+//   pyx's own allocator does: pyx releases pointers that may be null.
+// - popWindow of a slot whose window was deleted selects nothing (-1),
+//   rather than whatever live window might share the cleared name.
+// - pointInWindow counts every pixel of the window, right and bottom
+//   column included.
+// - Word wrap: the line that ends where a character does not fit keeps
+//   every character before it. The measure after a character includes the
+//   spacing that follows it, so backing off by the width of characters
+//   alone (and treating a newline that lands past the edge as an
+//   overflow) broke lines that fit exactly ("abc def" at the width of "abc"
+//   became "ab", "c", "def"). A newline always ends its line where it
+//   stands; an overflowing space is itself the break; spaces before a break
+//   are dropped from the line, so right and centred lines line up.
+// - windowPrintBuf clips on every side of the window, not only the bottom.
+// - Block copies and stretches into the current window are clipped to it;
+//   the destination is the pyx window's own buffer and size.
+// - alphaBltBuf cuts a run at the end of its row, and a run of length 0
+//   ends the row, so a bad mask can neither write past a row nor loop.
+// - windowPrintRect and windowFormatMessage return 1 (0 without a window).
+#include "install/toolkit/window.h"
+
+#include "install/instutil.h"
+#include "install/memdbg.h"
+#include "lib/color/color.h"
+#include "lib/db/db.h"
+#include "lib/pyx/grbuf.h"
+#include "lib/pyx/input.h"
+#include "lib/pyx/memory.h"
+#include "lib/pyx/pyx.h"
+#include "lib/pyx/svga.h"
+#include "lib/pyx/text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// ---- state ------------------------------------------------------------------
+
+ManagedWindow windows[WINDOW_MAX];
+int currentWindow = -1;
+int winStack[WINDOW_MAX];
+int winTOS = -1;
+unsigned char alphaBlendTable[64][256];
+WindowWidgetHooks windowWidgetHooks = {};
+
+namespace {
+
+constexpr const char* kModule = "window";
+
+int xres = 0, yres = 0;
+
+int currentFont = 0;
+int textR = 31, textG = 31, textB = 31;
+int highR = 31, highG = 31, highB = 0;
+int currentTextFlags = TEXT_NO_FILL | TEXT_SHADOW;
+
+WindowCreateFunc createWindowFunc = nullptr;
+WindowSelectFunc selectWindowFunc = nullptr;
+WindowDeleteFunc deleteWindowFunc = nullptr;
+WindowDisplayFunc displayFunc = nullptr;
+
+WindowInputFunc* inputFunc = nullptr;
+int numInputFunc = 0;
+
+// ---- helpers ------------------------------------------------------------------
+
+bool nameEq(const char* a, const char* b) {
+    for (;; a++, b++) {
+        unsigned ca = (unsigned char)*a, cb = (unsigned char)*b;
+        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+        if (ca != cb) return false;
+        if (!ca) return true;
+    }
+}
+
+void copyName(char* dst, const char* src) {
+    std::snprintf(dst, WINDOW_NAME_LEN, "%s", src ? src : "");
+}
+
+bool live(int slot) {
+    return slot >= 0 && slot < WINDOW_MAX && windows[slot].winId != -1;
+}
+
+// The slot of the live window with that name, the current window first.
+int findSlot(const char* name) {
+    if (!name) return -1;
+    if (live(currentWindow) && nameEq(windows[currentWindow].name, name)) return currentWindow;
+    for (int s = 0; s < WINDOW_MAX; s++)
+        if (live(s) && nameEq(windows[s].name, name)) return s;
+    return -1;
+}
+
+int to5(float f) {
+    int v = int(double(f) * 31.0);
+    return v < 0 ? 0 : v > 31 ? 31 : v;
+}
+
+int colorIndex(int r, int g, int b) {
+    return colorTable[(r << 10) | (g << 5) | b];
+}
+
+int textColorIndex() {
+    return colorIndex(textR, textG, textB);
+}
+
+int colorOf(float r, float g, float b) {
+    return colorIndex(to5(r), to5(g), to5(b));
+}
+
+int scaled(int v, float scale) {
+    return int(float(v) * scale);
+}
+
+template <typename T> T* allocate(size_t count) {
+    return static_cast<T*>(mymalloc(count * sizeof(T), kModule, __LINE__));
+}
+
+void release(void* p) {
+    if (p) myfree(p, kModule, __LINE__);
+}
+
+} // namespace
+
+// The current window when it is live, else null (also used by
+// window_button.cpp).
+ManagedWindow* windowCurrent() {
+    return live(currentWindow) ? &windows[currentWindow] : nullptr;
+}
+
+// Frees a button's images (window_button.cpp owns the rest of buttons).
+void windowFreeButtonImages(WindowButton* b);
+
+// ---- start and stop -----------------------------------------------------------
+
+namespace {
+
+struct VideoMode {
+    win_video_func init;
+    int font;
+    int width, height;
+};
+
+const VideoMode kModes[WINDOW_MODES] = {
+    {init_mode_320_200, 3, 320, 200},   {init_mode_640_480, 0, 640, 480},
+    {init_mode_640_240, 0, 640, 240},   {init_mode_320_400, 3, 320, 400},
+    {init_mode_640_200, 0, 640, 200},   {init_mode_640_400, 0, 640, 400},
+    {init_mode_800_300, 0, 800, 300},   {init_mode_800_600, 0, 800, 600},
+    {init_mode_1024_384, 0, 1024, 384}, {init_mode_1024_768, 0, 1024, 768},
+    {init_mode_1280_512, 0, 1280, 512}, {init_mode_1280_1024, 0, 1280, 1024},
+};
+
+// The start-up failure texts of the script, by win_init code.
+[[noreturn]] void startFailed(int code) {
+    char message[100] = "";
+    const char* key = nullptr;
+    switch (code) {
+        case PYX_INIT_VIDEO: {
+            const char* f = getString("ErrInitVideo");
+            if (formatFits(f, "ii"))
+                std::snprintf(message, sizeof message, f, xres, yres);
+            else
+                std::snprintf(message, sizeof message, "%s", f);
+            break;
+        }
+        case PYX_INIT_MEMORY:
+            key = "ErrInitMem";
+            break;
+        case PYX_INIT_TEXT:
+            key = "ErrInitFont";
+            break;
+        case PYX_INIT_TWICE:
+            key = "ErrInitTwice";
+            break;
+        case PYX_INIT_NOT_RUNNING:
+            key = "ErrInitInit";
+            break;
+        case PYX_INIT_TOO_BIG:
+            key = "ErrInitBig";
+            break;
+        case PYX_INIT_VIDEO_QUIT:
+            std::exit(1); // the video set-up ended the run itself
+        default: {
+            const char* f = getString("ErrInitUnknown");
+            if (formatFits(f, "i"))
+                std::snprintf(message, sizeof message, f, code);
+            else
+                std::snprintf(message, sizeof message, "%s", f);
+            break;
+        }
+    }
+    if (key) std::snprintf(message, sizeof message, "%s", getString(key));
+    PYXSystemError(message);
+    std::exit(1);
+}
+
+} // namespace
+
+void* winMalloc(size_t size) {
+    return mymalloc(size, kModule, __LINE__);
+}
+
+void* winRealloc(void* ptr, size_t size) {
+    if (!ptr) return mymalloc(size, kModule, __LINE__);
+    if (size == 0) {
+        myfree(ptr, kModule, __LINE__);
+        return nullptr;
+    }
+    return myrealloc(ptr, size, kModule, __LINE__);
+}
+
+void winFree(void* ptr) {
+    if (ptr) myfree(ptr, kModule, __LINE__);
+}
+
+void initWindow(int mode, int flags) {
+    textR = textG = textB = 31;
+    highR = highG = 31, highB = 0;
+    currentTextFlags = TEXT_NO_FILL | TEXT_SHADOW;
+    bool known = mode >= 0 && mode < WINDOW_MODES;
+    xres = known ? kModes[mode].width : 0;
+    yres = known ? kModes[mode].height : 0;
+    for (ManagedWindow& w : windows) w = ManagedWindow{}, w.winId = -1;
+    currentWindow = -1;
+    winTOS = -1;
+
+    mem_register_func(winMalloc, winRealloc, winFree);
+    int r = win_init(known ? kModes[mode].init : nullptr, reset_mode, flags);
+    if (r != PYX_INIT_OK) startFailed(r);
+
+    currentFont = kModes[mode].font;
+    text_font(currentFont);
+    for (int c = 0; c < 64; c++)
+        for (int a = 0; a < 256; a++) alphaBlendTable[c][a] = (unsigned char)((a * c) >> 9);
+}
+
+void windowClose(void) {
+    for (int s = 0; s < WINDOW_MAX; s++)
+        if (live(s)) {
+            char name[WINDOW_NAME_LEN];
+            copyName(name, windows[s].name);
+            deleteWindow(name);
+        }
+    release(inputFunc);
+    inputFunc = nullptr;
+    numInputFunc = 0;
+    currentWindow = -1;
+    winTOS = -1;
+    db_exit();
+    win_exit();
+}
+
+void windowSetWindowFuncs(WindowCreateFunc createFunc, WindowSelectFunc selectFunc,
+                          WindowDeleteFunc deleteFunc, WindowDisplayFunc dispFunc) {
+    if (createFunc) createWindowFunc = createFunc;
+    if (selectFunc) selectWindowFunc = selectFunc;
+    if (deleteFunc) deleteWindowFunc = deleteFunc;
+    if (dispFunc) displayFunc = dispFunc;
+}
+
+int windowGetXres(void) {
+    return xres;
+}
+int windowGetYres(void) {
+    return yres;
+}
+
+// ---- windows ----------------------------------------------------------------------
+
+int createWindow(const char* name, int x, int y, int width, int height, int color, int flags) {
+    if (!name) return -1;
+    int slot = -1;
+    for (int s = 0; s < WINDOW_MAX; s++) {
+        if (!live(s)) {
+            if (slot == -1) slot = s;
+        } else if (nameEq(windows[s].name, name)) {
+            deleteWindow(name); // a window of the same name is replaced
+            slot = s;
+            break;
+        }
+    }
+    if (slot == -1) return -1;
+
+    ManagedWindow& w = windows[slot];
+    w = ManagedWindow{};
+    w.winId = -1;
+    copyName(w.name, name);
+    w.scaleX = w.scaleY = 1.0f;
+    w.width = width;
+    w.height = height;
+    flags |= WINDOW_USE_DEFAULTS | WINDOW_ALIGN_X4;
+    if (createWindowFunc) createWindowFunc(slot, &w, &flags);
+    int id = win_add(x, y, width, height, color, flags);
+    if (id == -1) {
+        w.name[0] = '\0';
+        return -1;
+    }
+    w.winId = id;
+    w.cursorX = w.cursorY = 0;
+    w.color = color;
+    w.flags = flags;
+    return slot;
+}
+
+int deleteWindow(const char* name) {
+    int slot = findSlot(name);
+    if (slot == -1) return 0;
+    if (deleteWindowFunc) deleteWindowFunc(slot, name);
+    ManagedWindow& w = windows[slot];
+    if (w.winId == -1) return 0; // the hook deleted it already
+    if (windowWidgetHooks.deleteWidgets) windowWidgetHooks.deleteWidgets(w.winId);
+    win_delete(w.winId);
+    w.winId = -1;
+    w.name[0] = '\0';
+    for (int i = 0; i < w.numButtons; i++) windowFreeButtonImages(&w.buttons[i]);
+    release(w.buttons);
+    w.buttons = nullptr;
+    w.numButtons = 0;
+    for (int i = 0; i < w.numRegions; i++)
+        if (w.regions[i] && windowWidgetHooks.regionDelete)
+            windowWidgetHooks.regionDelete(w.regions[i]);
+    release(w.regions);
+    w.regions = nullptr;
+    w.numRegions = 0;
+    return 1;
+}
+
+// Buttons of a resized window (window_button.cpp): scaled, their images
+// stretched and registered on the new pyx window.
+void windowMoveButtons(ManagedWindow* w, int newId, int oldW, int oldH);
+
+int resizeWindow(const char* name, int x, int y, int width, int height) {
+    int slot = findSlot(name);
+    if (slot == -1) return -1;
+    ManagedWindow& w = windows[slot];
+    int id = win_add(x, y, width, height, w.color, w.flags);
+    if (id == -1) return -1;
+    int oldW = win_width(w.winId), oldH = win_height(w.winId);
+    drawScaled(win_get_buf(id), win_width(id), win_height(id), win_width(id), win_get_buf(w.winId),
+               oldW, oldH, oldW);
+    windowMoveButtons(&w, id, oldW, oldH);
+    if (windowWidgetHooks.regionScale)
+        for (int i = 0; i < w.numRegions; i++)
+            if (w.regions[i])
+                windowWidgetHooks.regionScale(w.regions[i], width, oldW, height, oldH);
+    win_delete(w.winId);
+    w.winId = id;
+    w.width = width;
+    w.height = height;
+    w.scaleX = w.scaleY = 1.0f;
+    win_draw(id);
+    if (ManagedWindow* c = windowCurrent()) win_show(c->winId);
+    return 0;
+}
+
+int scaleWindow(const char* name, int x, int y, int width, int height) {
+    int slot = findSlot(name);
+    if (slot == -1) return -1;
+    ManagedWindow& w = windows[slot];
+    int unscaledW = int(float(w.width) / w.scaleX);
+    int unscaledH = int(float(w.height) / w.scaleY);
+    if (resizeWindow(name, x, y, width, height) != 0) return -1;
+    if (unscaledW > 0) w.scaleX = float(width) / float(unscaledW);
+    if (unscaledH > 0) w.scaleY = float(height) / float(unscaledH);
+    return 0;
+}
+
+int selectWindowID(int slot) {
+    if (!live(slot)) return 0;
+    currentWindow = slot;
+    if (selectWindowFunc) selectWindowFunc(slot, &windows[slot]);
+    return 1;
+}
+
+int selectWindow(const char* name) {
+    if (!name) return -1;
+    if (live(currentWindow) && nameEq(windows[currentWindow].name, name)) return currentWindow;
+    for (int s = 0; s < WINDOW_MAX; s++)
+        if (live(s) && nameEq(windows[s].name, name)) return selectWindowID(s) ? s : -1;
+    return -1;
+}
+
+int pushWindow(const char* name) {
+    if (winTOS >= WINDOW_MAX - 1) return -1;
+    int previous = currentWindow;
+    int slot = selectWindow(name);
+    if (slot == -1) return -1;
+    for (int i = 0; i <= winTOS; i++)
+        if (winStack[i] == previous) {
+            std::memmove(&winStack[i], &winStack[i + 1], sizeof(int) * size_t(winTOS - i));
+            winTOS--;
+            break;
+        }
+    winStack[++winTOS] = previous;
+    return slot;
+}
+
+int popWindow(void) {
+    if (winTOS < 0) return -1;
+    int slot = winStack[winTOS--];
+    if (!live(slot)) return -1;
+    char name[WINDOW_NAME_LEN];
+    copyName(name, windows[slot].name);
+    return selectWindow(name);
+}
+
+int windowGetID(void) {
+    return currentWindow;
+}
+
+int windowGetPYXID(void) {
+    return live(currentWindow) ? windows[currentWindow].winId : -1;
+}
+
+int windowGetSpecificPYXID(int slot) {
+    return slot >= 0 && slot < WINDOW_MAX ? windows[slot].winId : -1;
+}
+
+const char* windowGetName(void) {
+    ManagedWindow* w = windowCurrent();
+    return w ? w->name : nullptr;
+}
+
+int windowGetDefined(const char* name) {
+    if (!name) return 0;
+    for (int s = 0; s < WINDOW_MAX; s++)
+        if (live(s) && nameEq(windows[s].name, name)) return 1;
+    return 0;
+}
+
+unsigned char* windowGetBuffer(void) {
+    ManagedWindow* w = windowCurrent();
+    return w ? win_get_buf(w->winId) : nullptr;
+}
+
+int windowGetRect(rect* out) {
+    ManagedWindow* w = windowCurrent();
+    return w && out && win_get_rect(w->winId, out) == 0 ? 1 : 0;
+}
+
+int windowWidth(void) {
+    ManagedWindow* w = windowCurrent();
+    return w ? w->width : 0;
+}
+
+int windowHeight(void) {
+    ManagedWindow* w = windowCurrent();
+    return w ? w->height : 0;
+}
+
+int windowSX(void) {
+    rect r;
+    return windowGetRect(&r) ? r.ulx : 0;
+}
+
+int windowSY(void) {
+    rect r;
+    return windowGetRect(&r) ? r.uly : 0;
+}
+
+int pointInWindow(int x, int y) {
+    rect r;
+    if (!windowGetRect(&r)) return 0;
+    return x >= r.ulx && x <= r.lrx && y >= r.uly && y <= r.lry ? 1 : 0;
+}
+
+int windowHide(void) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    win_hide(w->winId);
+    return 1;
+}
+
+int windowShow(void) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    win_show(w->winId);
+    return 1;
+}
+
+int windowDraw(void) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    win_draw(w->winId);
+    return 1;
+}
+
+int windowDrawRect(int ulx, int uly, int lrx, int lry) {
+    return windowDrawRectID(currentWindow, ulx, uly, lrx, lry);
+}
+
+int windowDrawRectID(int slot, int ulx, int uly, int lrx, int lry) {
+    if (!live(slot)) return 0;
+    rect r = {ulx, uly, lrx, lry};
+    win_draw_rect(windows[slot].winId, &r);
+    return 1;
+}
+
+int windowFill(float r, float g, float b) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    win_fill(w->winId, 0, 0, w->width, w->height, colorOf(r, g, b));
+    return 1;
+}
+
+int windowFillRect(int x, int y, int wd, int ht, float r, float g, float b) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    win_fill(w->winId, scaled(x, w->scaleX), scaled(y, w->scaleY), scaled(wd, w->scaleX),
+             scaled(ht, w->scaleY), colorOf(r, g, b));
+    return 1;
+}
+
+// ---- text -------------------------------------------------------------------------
+
+void windowSetFont(int font) {
+    currentFont = font;
+    text_font(font);
+}
+
+int windowGetFont(void) {
+    return currentFont;
+}
+
+void windowSetTextColor(float r, float g, float b) {
+    textR = to5(r), textG = to5(g), textB = to5(b);
+}
+
+void windowSetHighlightColor(float r, float g, float b) {
+    highR = to5(r), highG = to5(g), highB = to5(b);
+}
+
+int windowGetTextColor(void) {
+    return textColorIndex();
+}
+
+int windowGetHighlightColor(void) {
+    return colorIndex(highR, highG, highB);
+}
+
+void windowSetTextFlags(int flags) {
+    currentTextFlags = flags;
+}
+
+int windowGetTextFlags(void) {
+    return currentTextFlags;
+}
+
+void windowResetTextAttributes(void) {
+    windowSetTextColor(1.0f, 1.0f, 1.0f);
+    currentTextFlags = TEXT_NO_FILL | TEXT_SHADOW;
+}
+
+int windowGotoXY(int x, int y) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    w->cursorX = scaled(x, w->scaleX);
+    w->cursorY = scaled(y, w->scaleY);
+    return 1;
+}
+
+int windowOutput(const char* text) {
+    ManagedWindow* w = windowCurrent();
+    if (!w || !text) return 0;
+    win_print(w->winId, text, 0, w->cursorX, w->cursorY, textColorIndex() + currentTextFlags);
+    return 1;
+}
+
+int windowPrint(const char* text, int width, int x, int y, int color) {
+    ManagedWindow* w = windowCurrent();
+    if (!w || !text) return 0;
+    win_print(w->winId, text, width, scaled(x, w->scaleX), scaled(y, w->scaleY), color);
+    return 1;
+}
+
+int windowPrintFont(const char* text, int width, int x, int y, int color, int font) {
+    if (!windowCurrent()) return 0;
+    int previous = text_curr();
+    text_font(font);
+    int r = windowPrint(text, width, x, y, color);
+    text_font(previous);
+    return r;
+}
+
+void windowPrintBuf(int winId, const char* text, int len, int width, int maxY, int x, int y,
+                    int color, int justify) {
+    unsigned char* dst = win_get_buf(winId);
+    if (!dst || !text) return;
+    if (text_height() + y > maxY) return;
+    char line[256];
+    size_t n = len > 0 ? strnlen(text, size_t(len < 255 ? len : 255)) : 0;
+    std::memcpy(line, text, n);
+    line[n] = '\0';
+    int w = text_width(line), h = text_height();
+    if (w <= 0 || h <= 0) return;
+    if (color & TEXT_SHADOW) w++, h++; // room for the shadow
+    auto* buf = static_cast<unsigned char*>(mycalloc(size_t(w) * size_t(h), 1, kModule, __LINE__));
+    text_to_buf(buf, line, w, w, color);
+
+    int srcX = 0, copyW;
+    if (justify == JUSTIFY_RIGHT) {
+        if (w > width)
+            srcX = w - width, copyW = width;
+        else
+            x += width - w, copyW = w;
+    } else if (justify == JUSTIFY_CENTER) {
+        if (w > width)
+            srcX = (w - width) / 2, copyW = width;
+        else
+            x += (width - w) / 2, copyW = w;
+    } else {
+        copyW = w < width ? w : width;
+    }
+    int srcY = 0, copyH = h;
+    int winW = win_width(winId), winH = win_height(winId);
+    if (x < 0) srcX -= x, copyW += x, x = 0;
+    if (y < 0) srcY -= y, copyH += y, y = 0;
+    if (x + copyW > winW) copyW = winW - x;
+    if (y + copyH > winH) copyH = winH - y;
+    if (copyW > 0 && copyH > 0) {
+        const unsigned char* from = buf + size_t(srcY) * size_t(w) + size_t(srcX);
+        unsigned char* to = dst + size_t(y) * size_t(winW) + size_t(x);
+        if (color & TEXT_NO_FILL)
+            trans_buf_to_buf(from, copyW, copyH, w, to, winW);
+        else
+            buf_to_buf(from, copyW, copyH, w, to, winW);
+    }
+    release(buf);
+}
+
+namespace {
+
+// One pass of the line breaker. Calls emit(start, length) for every line
+// and returns their number. With numLines set it measures as
+// windowNumLines does: every line starts at indent, a break that ends the
+// text counts the empty line after it, and empty text is one line.
+template <typename Emit>
+int wrapLines(const char* text, int width, int indent, bool numLines, Emit emit) {
+    if (!text || !*text) return numLines ? 1 : 0;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    const long long spacing = text_spacing();
+    size_t start = 0, p = 0;
+    long long m = indent;
+    int count = 0;
+    for (;;) {
+        unsigned c = t[p];
+        m += text_char_width(int(c));
+        if (c != '\n' && m <= width) {
+            m += spacing;
+            if (t[++p] == 0) {
+                emit(start, p - start);
+                return count + 1;
+            }
+            continue;
+        }
+        // The character at p ends the line: a newline, or one that does not fit.
+        size_t end, next;
+        if (c == '\n') {
+            end = p, next = p + 1;
+        } else if (p == start) {
+            end = next = p + 1; // not even one character fits: the line keeps it
+        } else {
+            size_t q = p;
+            while (q > start && t[q] != ' ') q--;
+            if (q > start) {
+                end = q, next = q;
+                while (end > start && t[end - 1] == ' ') end--;
+            } else {
+                end = next = p; // one word wider than the line, broken inside
+            }
+        }
+        emit(start, end - start);
+        count++;
+        p = next;
+        while (t[p] == ' ') p++;
+        if (t[p] == 0) return numLines ? count + 1 : count;
+        start = p;
+        m = numLines ? indent : 0;
+    }
+}
+
+} // namespace
+
+char** windowWordWrap(const char* text, int width, int indent, int* countOut) {
+    int count = wrapLines(text, width, indent, false, [](size_t, size_t) {});
+    if (countOut) *countOut = count;
+    if (count == 0) return nullptr;
+    char** lines = allocate<char*>(size_t(count));
+    int i = 0;
+    wrapLines(text, width, indent, false, [&](size_t start, size_t len) {
+        char* line = allocate<char>(len + 1);
+        std::memcpy(line, text + start, len);
+        line[len] = '\0';
+        lines[i++] = line;
+    });
+    return lines;
+}
+
+void windowFreeWordList(char** lines, int count) {
+    if (!lines) return;
+    for (int i = 0; i < count; i++) release(lines[i]);
+    release(lines);
+}
+
+int windowNumLines(const char* text, int width, int indent) {
+    return wrapLines(text, width, indent, true, [](size_t, size_t) {});
+}
+
+int windowWrapLineWithSpacing(int winId, const char* text, int width, int height, int x, int y,
+                              int color, int justify, int spacing) {
+    if (!text) return 0;
+    int count = 0;
+    char** lines = windowWordWrap(text, width, 0, &count);
+    int step = text_height() + spacing;
+    for (int i = 0; i < count; i++)
+        windowPrintBuf(winId, lines[i], int(std::strlen(lines[i])), width, y + height, x,
+                       y + i * step, color, justify);
+    windowFreeWordList(lines, count);
+    return count;
+}
+
+int windowWrapLine(int winId, const char* text, int width, int height, int x, int y, int color,
+                   int justify) {
+    return windowWrapLineWithSpacing(winId, text, width, height, x, y, color, justify, 0);
+}
+
+int windowPrintRect(const char* text, int width, int justify) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    windowWrapLine(w->winId, text, scaled(width, w->scaleX), w->height - w->cursorY, w->cursorX,
+                   w->cursorY, textColorIndex() | TEXT_NO_FILL, justify);
+    return 1;
+}
+
+int windowFormatMessage(const char* text, int x, int y, int width, int height, int justify) {
+    ManagedWindow* w = windowCurrent();
+    if (!w) return 0;
+    windowWrapLine(w->winId, text, width, height, x, y, textColorIndex() | TEXT_NO_FILL, justify);
+    return 1;
+}
+
+// ---- images -------------------------------------------------------------------------
+
+namespace {
+
+// Writes columns [c0, c1) and rows [r0, r1) of the nearest-neighbour
+// stretch of src onto a dstW x dstH target; out points at target pixel
+// (c0, r0). Steps are 16.16 fixed point; when enlarging vertically a row
+// that samples the same source row as the one above is copied from it.
+void stretch(unsigned char* out, int outPitch, int dstW, int dstH, int c0, int c1, int r0, int r1,
+             const unsigned char* src, int srcW, int srcH, int srcPitch) {
+    if (dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0 || c0 >= c1 || r0 >= r1) return;
+    const uint64_t xstep = (uint64_t(srcW) << 16) / uint64_t(dstW);
+    const uint64_t ystep = (uint64_t(srcH) << 16) / uint64_t(dstH);
+    const int cols = c1 - c0;
+    uint64_t fy = uint64_t(r0) * ystep;
+    int lastRow = -1;
+    unsigned char* row = out;
+    for (int r = r0; r < r1; r++, row += outPitch, fy += ystep) {
+        int sy = int(fy >> 16);
+        if (ystep < 0x10000 && sy == lastRow) {
+            std::memcpy(row, row - outPitch, size_t(cols));
+            continue;
+        }
+        lastRow = sy;
+        const unsigned char* line = src + size_t(sy) * size_t(srcPitch);
+        uint64_t fx = uint64_t(c0) * xstep;
+        for (int c = 0; c < cols; c++, fx += xstep) row[c] = line[fx >> 16];
+    }
+}
+
+// The pyx window of the current managed window, as a destination.
+struct Target {
+    unsigned char* buf = nullptr;
+    int width = 0, height = 0;
+};
+
+Target currentTarget() {
+    Target t;
+    if (ManagedWindow* w = windowCurrent()) {
+        t.buf = win_get_buf(w->winId);
+        t.width = win_width(w->winId);
+        t.height = win_height(w->winId);
+    }
+    return t;
+}
+
+// Stretches src to w x h at (x, y) of the target, clipped to it.
+void stretchInto(const Target& t, int x, int y, int w, int h, const unsigned char* src, int srcW,
+                 int srcH, int srcPitch) {
+    int c0 = x < 0 ? -x : 0, r0 = y < 0 ? -y : 0;
+    int c1 = x + w > t.width ? t.width - x : w;
+    int r1 = y + h > t.height ? t.height - y : h;
+    if (c0 >= c1 || r0 >= r1) return;
+    unsigned char* out = t.buf + size_t(y + r0) * size_t(t.width) + size_t(x + c0);
+    stretch(out, t.width, w, h, c0, c1, r0, r1, src, srcW, srcH, srcPitch);
+}
+
+// Copies the top-left w x h block of a srcW-wide image to (x, y) of the
+// target, clipped to the image and to the target.
+int copyInto(const unsigned char* src, int srcW, int srcH, int x, int y, int w, int h,
+             bool transparent) {
+    Target t = currentTarget();
+    if (!t.buf || !src) return 0;
+    if (w > srcW) w = srcW;
+    if (h > srcH) h = srcH;
+    int sx = 0, sy = 0;
+    if (x < 0) sx = -x, w += x, x = 0;
+    if (y < 0) sy = -y, h += y, y = 0;
+    if (x + w > t.width) w = t.width - x;
+    if (y + h > t.height) h = t.height - y;
+    if (w <= 0 || h <= 0) return 1;
+    const unsigned char* from = src + size_t(sy) * size_t(srcW) + size_t(sx);
+    unsigned char* to = t.buf + size_t(y) * size_t(t.width) + size_t(x);
+    if (transparent)
+        trans_buf_to_buf(from, w, h, srcW, to, t.width);
+    else
+        buf_to_buf(from, w, h, srcW, to, t.width);
+    return 1;
+}
+
+} // namespace
+
+void drawScaled(unsigned char* dst, int dstW, int dstH, int dstPitch, const unsigned char* src,
+                int srcW, int srcH, int srcPitch) {
+    if (!dst || !src || dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0) return;
+    if (dstW == srcW && dstH == srcH) {
+        buf_to_buf(src, srcW, srcH, srcPitch, dst, dstPitch);
+        return;
+    }
+    stretch(dst, dstPitch, dstW, dstH, 0, dstW, 0, dstH, src, srcW, srcH, srcPitch);
+}
+
+void drawScaledBuf(unsigned char* dst, int dstW, int dstH, const unsigned char* src, int srcW,
+                   int srcH) {
+    if (dst && src && dstW == srcW && dstH == srcH && dstW > 0 && dstH > 0) {
+        std::memcpy(dst, src, size_t(dstW) * size_t(dstH));
+        return;
+    }
+    drawScaled(dst, dstW, dstH, dstW, src, srcW, srcH, srcW);
+}
+
+int displayInWindow(const unsigned char* data, int width, int height, int pitch) {
+    ManagedWindow* w = windowCurrent();
+    if (!w || !data) return 0;
+    if (displayFunc) displayFunc(currentWindow, w, data, width, height);
+    w = windowCurrent(); // the hook may have changed the window
+    Target t = currentTarget();
+    if (!w || !t.buf) return 0;
+    if (width != pitch)
+        drawScaled(t.buf, t.width, t.height, t.width, data, width, height, pitch);
+    else
+        drawScaledBuf(t.buf, t.width, t.height, data, width, height);
+    return 1;
+}
+
+int windowDisplayBuf(const unsigned char* src, int srcW, int srcH, int x, int y, int w, int h) {
+    return copyInto(src, srcW, srcH, x, y, w, h, false);
+}
+
+int windowDisplayTransBuf(const unsigned char* src, int srcW, int srcH, int x, int y, int w,
+                          int h) {
+    return copyInto(src, srcW, srcH, x, y, w, h, true);
+}
+
+int windowDisplayBufScaled(const unsigned char* src, int srcW, int srcH, int x, int y, int w,
+                           int h) {
+    Target t = currentTarget();
+    if (!t.buf || !src) return 0;
+    stretchInto(t, x, y, w, h, src, srcW, srcH, srcW);
+    return 1;
+}
+
+// The mask: for every row, runs until the row is covered, each starting with
+// a big-endian 16-bit header h. 0x4000 set: copy (h & 0x3FFF) source pixels.
+// Else 0x8000 set: skip (h & 0x7FFF) pixels. Else: blend h pixels, each with
+// its own weight byte a (source weight a / 256, background (255 - a) / 256),
+// followed by a pad byte when h is odd.
+void alphaBltBuf(const unsigned char* src, int width, int height, int srcPitch,
+                 const unsigned char* background, const unsigned char* alphaRuns,
+                 unsigned char* dst, int dstPitch) {
+    if (!src || !background || !alphaRuns || !dst || width <= 0) return;
+    const unsigned char* cmap = getColorPalette();
+    const unsigned char* m = alphaRuns;
+    for (int y = 0; y < height; y++) {
+        const unsigned char* s = src + size_t(y) * size_t(srcPitch);
+        const unsigned char* bg = background + size_t(y) * size_t(width);
+        unsigned char* d = dst + size_t(y) * size_t(dstPitch);
+        int x = 0;
+        while (x < width) {
+            int h = (m[0] << 8) | m[1];
+            m += 2;
+            int len = h & 0x4000 ? h & 0x3FFF : h & 0x8000 ? h & 0x7FFF : h;
+            if (len == 0) break;
+            int n = len < width - x ? len : width - x;
+            if (h & 0x4000) {
+                std::memcpy(d + x, s + x, size_t(n));
+            } else if (!(h & 0x8000)) {
+                for (int i = 0; i < n; i++) {
+                    int a = m[i];
+                    const unsigned char* fc = cmap + 3 * s[x + i];
+                    const unsigned char* bc = cmap + 3 * bg[x + i];
+                    int r = alphaBlendTable[fc[0] & 63][a] + alphaBlendTable[bc[0] & 63][255 - a];
+                    int g = alphaBlendTable[fc[1] & 63][a] + alphaBlendTable[bc[1] & 63][255 - a];
+                    int b = alphaBlendTable[fc[2] & 63][a] + alphaBlendTable[bc[2] & 63][255 - a];
+                    d[x + i] = colorTable[(r << 10) | (g << 5) | b];
+                }
+                m += len + (len & 1);
+            }
+            x += n;
+        }
+    }
+}
+
+// ---- input ------------------------------------------------------------------------------
+
+int windowAddInputFunc(WindowInputFunc filter) {
+    auto* grown = static_cast<WindowInputFunc*>(
+        inputFunc ? myrealloc(inputFunc, sizeof(WindowInputFunc) * size_t(numInputFunc + 1),
+                              kModule, __LINE__)
+                  : mymalloc(sizeof(WindowInputFunc), kModule, __LINE__));
+    inputFunc = grown;
+    inputFunc[numInputFunc++] = filter;
+    return numInputFunc;
+}
+
+int getInput(void) {
+    int code = get_input();
+    for (int i = 0; i < numInputFunc; i++)
+        if (inputFunc[i] && inputFunc[i](code)) return -1;
+    return code;
+}
+
+void updateWindows(void) {
+    if (windowWidgetHooks.checkAllRegions) windowWidgetHooks.checkAllRegions();
+    if (windowWidgetHooks.updateWidgets) windowWidgetHooks.updateWidgets();
+}

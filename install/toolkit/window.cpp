@@ -52,6 +52,7 @@
 // - windowPrintRect and windowFormatMessage return 1 (0 without a window).
 #include "install/toolkit/window.h"
 
+#include "install/datafile.h"
 #include "install/instutil.h"
 #include "install/memdbg.h"
 #include "lib/color/color.h"
@@ -901,6 +902,79 @@ int windowDisplayBufScaled(const unsigned char* src, int srcW, int srcH, int x, 
     Target t = currentTarget();
     if (!t.buf || !src) return 0;
     stretchInto(t, x, y, w, h, src, srcW, srcH, srcW);
+    return 1;
+}
+
+namespace {
+
+typedef unsigned char* (*Loader)(const char* name, int* width, int* height);
+
+int showFile(const char* name, Loader load) {
+    if (!windowCurrent() || !name) return 0;
+    int w = 0, h = 0;
+    unsigned char* data = load(name, &w, &h);
+    if (!data) return 0;
+    displayInWindow(data, w, h, w);
+    release(data);
+    return 1;
+}
+
+} // namespace
+
+int displayFile(const char* name) {
+    return showFile(name, loadDataFile);
+}
+
+int displayFileRaw(const char* name) {
+    return showFile(name, loadRawDataFile);
+}
+
+int windowDisplayRaw(const char* name) {
+    return showFile(name, loadRawDataFile);
+}
+
+int windowDisplayWithPalette(const char* name, const unsigned char* reserved) {
+    if (!windowCurrent() || !name) return 0;
+    // What the screen shows while the picture is drawn: black, except the
+    // reserved entries, which keep their colours throughout.
+    unsigned char dark[768] = {};
+    if (reserved)
+        for (int i = 0; i < 256; i++)
+            if (reserved[i]) std::memcpy(dark + 3 * i, getColorPalette() + 3 * i, 3);
+    int w = 0, h = 0;
+    unsigned char* data = loadRawDataFile(name, &w, &h);
+    if (!data) return 0;
+    if (colorBuildColorTable(datafileGetPalette(), reserved) != 0) {
+        release(data);
+        return 0;
+    }
+    datafileConvertData(data, datafileGetPalette(), w, h);
+    setSystemPalette(dark);
+    displayInWindow(data, w, h, w);
+    windowDraw();
+    setSystemPalette(getColorPalette());
+    release(data);
+    return 1;
+}
+
+int windowDisplay(const char* name, int x, int y, int w, int h) {
+    if (!windowCurrent() || !name) return 0;
+    int iw = 0, ih = 0;
+    unsigned char* data = loadDataFile(name, &iw, &ih);
+    if (!data) return 0;
+    copyInto(data, iw, ih, x, y, w, h, false);
+    release(data);
+    return 1;
+}
+
+int windowDisplayScaled(const char* name, int x, int y, int w, int h) {
+    Target t = currentTarget();
+    if (!t.buf || !name) return 0;
+    int iw = 0, ih = 0;
+    unsigned char* data = loadDataFile(name, &iw, &ih);
+    if (!data) return 0;
+    stretchInto(t, x, y, w, h, data, iw, ih, iw);
+    release(data);
     return 1;
 }
 

@@ -256,6 +256,23 @@ int windowDisplayTransBuf(const unsigned char* src, int srcW, int srcH, int x, i
 // Stretches the whole image to w x h at (x, y) of the current window.
 int windowDisplayBufScaled(const unsigned char* src, int srcW, int srcH, int x, int y, int w,
                            int h);
+// Loads an image (loadDataFile: indices mapped to the current colour table)
+// and stretches it over the current window: 1, or 0 when it cannot be
+// loaded (the window is then untouched).
+int displayFile(const char* name);
+// The same with the file's own palette indices (loadRawDataFile).
+int displayFileRaw(const char* name);
+int windowDisplayRaw(const char* name);
+// Shows an image in its own palette: the colour tables are rebuilt for it
+// (entries marked non-zero in reserved, 256 bytes or null, keep their
+// colours), the image is drawn and refreshed while every other screen
+// colour is black, then the new palette is sent, so the picture never
+// appears in the old colours. 1, or 0 when it cannot be loaded.
+int windowDisplayWithPalette(const char* name, const unsigned char* reserved);
+// Loads an image and copies its top-left w x h pixels unscaled to (x, y),
+// or stretches the whole image to w x h at (x, y): 1, or 0.
+int windowDisplay(const char* name, int x, int y, int w, int h);
+int windowDisplayScaled(const char* name, int x, int y, int w, int h);
 // Composes src over a packed background into dst under a run-length alpha
 // mask (see window.cpp).
 void alphaBltBuf(const unsigned char* src, int width, int height, int srcPitch,

@@ -4,6 +4,7 @@
 // there as plain files).
 #pragma once
 
+#include "install/memdbg.h"
 #include "install/toolkit/window.h"
 #include "lib/color/color.h"
 #include "lib/db/db.h"
@@ -62,6 +63,7 @@ inline void write_file(const fs::path& p, const std::string& bytes) {
 class ToolkitTest : public ::testing::Test {
 protected:
     fs::path dir, old_cwd;
+    int32_t memoryAtStart = 0;
 
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -80,11 +82,13 @@ protected:
         write_file(dir / "font0.fon", texttest::encode(wrap_font()));
         ASSERT_NE(db_init(nullptr, nullptr, ""), -1);
         win_set_minimized_title("qv toolkit test");
+        memoryAtStart = get_current_memory();
         initWindow(1, PYX_INIT_SCREEN_BUFFER);
     }
 
     void TearDown() override {
         windowClose();
+        EXPECT_EQ(get_current_memory(), memoryAtStart) << "tracked memory still held";
         reset_mode();
         fs::current_path(old_cwd);
         fs::remove_all(dir);

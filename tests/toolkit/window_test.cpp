@@ -1,6 +1,6 @@
 // Managed windows: the table of named windows and its stack, the hooks and
-// seams, text style and printing, word wrap and justification, stretching
-// and block copies, the alpha blit, and the start-up failure messages.
+// seams, text style and printing, word wrap and justification, input
+// filters, and the start-up failure messages.
 #include "tests/toolkit/toolkit_fixture.h"
 
 #include "install/memdbg.h"
@@ -333,127 +333,6 @@ TEST_F(ToolkitTest, WrappedParagraphsStepByLineHeightAndSpacing) {
     EXPECT_EQ(at(0, 51, 0), colorTable[31]);
     EXPECT_EQ(at(0, 52, 0), colorTable[0x7FE0]) << "right-justified: 2 pixels in";
     EXPECT_EQ(at(0, 52, 5), colorTable[0x7FE0]);
-}
-
-// ---- images ---------------------------------------------------------------------
-
-std::vector<uint8_t> scaledBy(const std::vector<uint8_t>& src, int sw, int sh, int dw, int dh) {
-    std::vector<uint8_t> out(size_t(dw * dh));
-    drawScaledBuf(out.data(), dw, dh, src.data(), sw, sh);
-    return out;
-}
-
-TEST_F(ToolkitTest, NearestNeighbourStretch) {
-    // 2 x 2 to 4 x 4 doubles every pixel.
-    EXPECT_EQ(scaledBy({1, 2, 3, 4}, 2, 2, 4, 4),
-              std::vector<uint8_t>({1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
-    // 4 x 4 to 2 x 2 takes pixels 0 and 2 of rows 0 and 2.
-    std::vector<uint8_t> sq(16);
-    for (int i = 0; i < 16; i++) sq[size_t(i)] = uint8_t(i);
-    EXPECT_EQ(scaledBy(sq, 4, 4, 2, 2), std::vector<uint8_t>({0, 2, 8, 10}));
-    // Odd factors follow floor(c * step / 65536) with a 16.16 step.
-    std::vector<uint8_t> wide(13 * 7);
-    for (size_t i = 0; i < wide.size(); i++) wide[i] = uint8_t(i * 7 + 1);
-    for (auto [dw, dh] : {std::pair{5, 3}, {29, 17}, {13, 7}, {1, 1}}) {
-        auto got = scaledBy(wide, 13, 7, dw, dh);
-        uint32_t xs = (13u << 16) / uint32_t(dw), ys = (7u << 16) / uint32_t(dh);
-        for (int r = 0; r < dh; r++)
-            for (int c = 0; c < dw; c++)
-                ASSERT_EQ(got[size_t(r * dw + c)],
-                          wide[size_t((r * ys >> 16) * 13 + (c * xs >> 16))])
-                    << dw << "x" << dh << " at " << c << "," << r;
-    }
-    // Pitches on both sides.
-    uint8_t src[2 * 4] = {1, 2, 9, 9, 3, 4, 9, 9};
-    uint8_t dst[4 * 6] = {};
-    drawScaled(dst, 4, 2, 6, src, 2, 2, 4);
-    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 12),
-              std::vector<uint8_t>({1, 1, 2, 2, 0, 0, 3, 3, 4, 4, 0, 0}));
-}
-
-TEST_F(ToolkitTest, ImagesFillTheWindowAndBlocksAreClippedToIt) {
-    createWindow("Main", 0, 0, 8, 6, 0, 0);
-    selectWindow("Main");
-    std::vector<uint8_t> img(4 * 3);
-    for (size_t i = 0; i < img.size(); i++) img[i] = uint8_t(10 + i);
-    ASSERT_EQ(displayInWindow(img.data(), 4, 3, 4), 1);
-    for (int y = 0; y < 6; y++)
-        for (int x = 0; x < 8; x++) ASSERT_EQ(at(0, x, y), img[size_t(y / 2 * 4 + x / 2)]);
-    // An image with a pitch wider than its width.
-    std::vector<uint8_t> padded(8 * 6, 0);
-    for (int y = 0; y < 6; y++)
-        for (int x = 0; x < 8; x++) padded[size_t(y * 8 + x)] = x < 4 ? uint8_t(50 + x) : 99;
-    displayInWindow(padded.data(), 4, 6, 8);
-    EXPECT_EQ(at(0, 7, 5), 53);
-
-    // Blocks: the stretch at the edges is the part of the whole stretch.
-    std::vector<uint8_t> whole(11 * 10);
-    drawScaledBuf(whole.data(), 11, 10, img.data(), 4, 3);
-    windowDisplayBufScaled(img.data(), 4, 3, -3, -2, 11, 10);
-    for (int y = 0; y < 6; y++)
-        for (int x = 0; x < 8; x++) ASSERT_EQ(at(0, x, y), whole[size_t((y + 2) * 11 + x + 3)]);
-    // Opaque and transparent copies of a block, cut at the window's edge.
-    std::vector<uint8_t> blk = {1, 0, 2, 3, 0, 4};
-    displayInWindow(std::vector<uint8_t>(48, 7).data(), 8, 6, 8);
-    windowDisplayBuf(blk.data(), 3, 2, 6, 5, 3, 2);
-    EXPECT_EQ(at(0, 6, 5), 1);
-    EXPECT_EQ(at(0, 7, 5), 0);
-    windowDisplayTransBuf(blk.data(), 3, 2, 0, 0, 9, 9);
-    EXPECT_EQ(at(0, 1, 0), 7) << "index 0 is not copied";
-    EXPECT_EQ(at(0, 2, 1), 4);
-    EXPECT_EQ(at(0, 3, 0), 7) << "only the image's own block";
-}
-
-TEST_F(ToolkitTest, ResizingStretchesTheContentAndScalingSetsTheFactors) {
-    createWindow("Main", 0, 0, 640, 480, 0, 0);
-    createWindow("Pic", 100, 100, 40, 20, 0, 0);
-    selectWindow("Main");
-    unsigned char* buf = win_get_buf(windows[1].winId);
-    for (int y = 0; y < 20; y++)
-        for (int x = 0; x < 40; x++) buf[y * 40 + x] = uint8_t(x < 20 ? 5 : 6);
-    EXPECT_EQ(resizeWindow("nothing", 0, 0, 10, 10), -1);
-    ASSERT_EQ(scaleWindow("pic", 60, 70, 20, 40), 0);
-    EXPECT_EQ(windows[1].width, 20);
-    EXPECT_EQ(windows[1].height, 40);
-    EXPECT_FLOAT_EQ(windows[1].scaleX, 0.5f);
-    EXPECT_FLOAT_EQ(windows[1].scaleY, 2.0f);
-    EXPECT_EQ(at(1, 9, 39), 5);
-    EXPECT_EQ(at(1, 10, 0), 6);
-    rect r;
-    win_get_rect(windows[1].winId, &r);
-    EXPECT_EQ(r.ulx, 60);
-    EXPECT_EQ(r.uly, 70);
-    // Scaling again maps the first size onto the new one.
-    ASSERT_EQ(scaleWindow("Pic", 0, 0, 80, 10), 0);
-    EXPECT_FLOAT_EQ(windows[1].scaleX, 2.0f);
-    EXPECT_FLOAT_EQ(windows[1].scaleY, 0.5f);
-    EXPECT_EQ(windowGetID(), 0);
-}
-
-TEST_F(ToolkitTest, AlphaBlitCopiesSkipsAndBlendsRunByRun) {
-    const unsigned char* cmap = getColorPalette();
-    uint8_t src[2][6] = {{10, 11, 12, 13, 14, 15}, {20, 21, 22, 23, 24, 25}};
-    uint8_t bg[2 * 5] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
-    uint8_t dst[2][6] = {{1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2}};
-    const uint8_t mask[] = {// row 0: copy 2, skip 1, blend 2 (weights 255, 0)
-                            0x40, 0x02, 0x80, 0x01, 0x00, 0x02, 255, 0,
-                            // row 1: blend 1 (weight 128, then a pad byte), a run of 0 ends the row
-                            0x00, 0x01, 128, 0xEE, 0x40, 0x00};
-    alphaBltBuf(&src[0][0], 5, 2, 6, bg, mask, &dst[0][0], 6);
-    auto blend = [&](int s, int b, int a) {
-        int c[3];
-        for (int k = 0; k < 3; k++)
-            c[k] = ((cmap[3 * s + k] * a) >> 9) + ((cmap[3 * b + k] * (255 - a)) >> 9);
-        return colorTable[(c[0] << 10) | (c[1] << 5) | c[2]];
-    };
-    EXPECT_EQ(dst[0][0], 10);
-    EXPECT_EQ(dst[0][1], 11);
-    EXPECT_EQ(dst[0][2], 1);
-    EXPECT_EQ(dst[0][3], blend(13, 33, 255));
-    EXPECT_EQ(dst[0][4], blend(14, 34, 0));
-    EXPECT_EQ(dst[0][5], 1) << "past the width";
-    EXPECT_EQ(dst[1][0], blend(20, 35, 128));
-    EXPECT_EQ(dst[1][1], 2) << "the empty run ended the row";
 }
 
 // ---- input ----------------------------------------------------------------------

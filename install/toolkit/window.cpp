@@ -32,6 +32,10 @@
 //   initWindow starts from a clean table.
 // - winFree ignores a null pointer and winRealloc(p, 0) releases p, as
 //   pyx's own allocator does: pyx releases pointers that may be null.
+// - windowClose gives pyx its own allocator back once pyx has stopped. The
+//   program entry splits the command line with pyx's allocator before
+//   pyx_main runs and releases it after pyx_main returns; without this the
+//   tracked allocator would be handed a block it never made.
 // - popWindow of a slot whose window was deleted selects nothing (-1),
 //   rather than whatever live window might share the cleared name.
 // - pointInWindow counts every pixel of the window, right and bottom
@@ -282,6 +286,7 @@ void windowClose(void) {
     winTOS = -1;
     db_exit();
     win_exit();
+    mem_register_func(nullptr, nullptr, nullptr); // see Decisions
 }
 
 void windowSetWindowFuncs(WindowCreateFunc createFunc, WindowSelectFunc selectFunc,

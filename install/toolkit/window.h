@@ -121,7 +121,8 @@ extern unsigned char alphaBlendTable[64][256];
 // status 1.
 void initWindow(int mode, int flags);
 // Deletes every live window, drops the input filters, closes the archive
-// database (db_exit) and stops pyx (win_exit).
+// database (db_exit), stops pyx (win_exit) and gives pyx its own allocator
+// back.
 void windowClose(void);
 // Each non-null argument replaces its hook; null leaves it.
 void windowSetWindowFuncs(WindowCreateFunc createFunc, WindowSelectFunc selectFunc,

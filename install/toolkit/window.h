@@ -290,6 +290,61 @@ int getInput(void);
 // One step of the regions and widgets (see the seams below).
 void updateWindows(void);
 
+// ---- buttons (window_button.cpp) -------------------------------------------------
+// Named buttons of the current window. A name is unique within its window
+// (compared ignoring case, at most 31 characters); positions and sizes are
+// multiplied by the window's scale factors. Results: 1, or 0 when there is
+// no current window or it has no button of that name.
+
+// Creates the button with the default bevelled artwork (or, with
+// BUTTON_TRANSPARENT, all-zero images that double as its hit mask), or
+// rebuilds it in place when the name exists (callbacks cleared). 0 also
+// when pyx refuses the rectangle; the button is then not kept.
+int windowAddButton(const char* name, int x, int y, int width, int height, int flags);
+// A centred label on both images, the pressed one 2 pixels right and down.
+int windowAddButtonText(const char* name, const char* text);
+int windowAddButtonTextWithOffsets(const char* name, const char* text, int downDX, int downDY,
+                                   int upDX, int upDY);
+// Replaces the given images (any may be null) with the sources stretched to
+// the button's size.
+int windowAddButtonBuf(const char* name, const unsigned char* down, const unsigned char* up,
+                       const unsigned char* hover, int srcW, int srcH, int srcPitch);
+// The same from image files (loadDataFile); a file that cannot be loaded
+// leaves its image.
+int windowAddButtonGfx(const char* name, const char* downFile, const char* upFile,
+                       const char* hoverFile);
+// A private copy of a width x height hit mask.
+int windowAddButtonMask(const char* name, const unsigned char* mask);
+// func(arg, event) for EVENT_PRESS, EVENT_RELEASE, EVENT_ENTER, EVENT_LEAVE.
+int windowAddButtonCfunc(const char* name, WindowButtonFunc func, int arg);
+// func(arg, event) for the right button's EVENT_PRESS and EVENT_RELEASE;
+// enables the right button for the button.
+int windowAddButtonRightCfunc(const char* name, WindowButtonFunc func, int arg);
+int windowAddButtonProc(const char* name, ButtonProcs procs, ButtonProc onProc, ButtonProc offProc,
+                        ButtonProc pressProc, ButtonProc releaseProc);
+int windowAddButtonRightProc(const char* name, ButtonProcs procs, ButtonProc pressProc,
+                             ButtonProc releaseProc);
+int windowSetButtonFlag(const char* name, int flag); // userFlags |= flag
+int windowGetButtonID(const char* name);             // pyx id, or -1
+// Deletes one button, or with null every button of the current window. 1
+// also when the window has no buttons.
+int windowDeleteButton(const char* name);
+// Hands the record's images to pyx again (drawn into the buffer).
+int redrawButton(WindowButton* button);
+// Draws the default artwork into each buffer that is not null: the normal
+// and hover images bevelled out, the pressed one in.
+void setButtonGFX(int width, int height, unsigned char* up, unsigned char* down,
+                  unsigned char* hover);
+// The procedure runner: writes a debug line and does nothing else.
+void executeProc(ButtonProcs procs, ButtonProc proc);
+// The handlers given to pyx (button id, input code).
+void doButtonOn(int id, int code);
+void doButtonOff(int id, int code);
+void doButtonPress(int id, int code);
+void doButtonRelease(int id, int code);
+void doRightButtonPress(int id, int code);
+void doRightButtonRelease(int id, int code);
+
 // ---- seams: regions and widgets -----------------------------------------------
 // The region module and the text and update regions plug in here. Until a
 // hook is set, windows have none of those: a null hook does nothing (and

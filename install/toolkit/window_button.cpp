@@ -17,8 +17,11 @@
 // Decisions:
 // - A button whose rectangle pyx refuses (outside the window, empty) is not
 //   kept: windowAddButton frees its images, drops the record and returns 0.
-// - The default artwork leaves out a line with an end outside the image, so
-//   buttons smaller than 6 x 6 pixels cannot be drawn past their images.
+// - The default artwork's lines include both their ends (draw_line stops a
+//   horizontal line one pixel short, which would leave the bottom bevel's
+//   right end light), and a line with an end outside the image is left
+//   out, so buttons smaller than 6 x 6 pixels cannot be drawn past their
+//   images.
 // - A label is drawn only into the part of its block that lies on the
 //   button.
 // - Both right-button handlers find the window from the button itself
@@ -81,10 +84,15 @@ size_t imageSize(const WindowButton& b) {
     return b.width > 0 && b.height > 0 ? size_t(b.width) * size_t(b.height) : 0;
 }
 
-// A line of the artwork, drawn only when both ends lie in the image.
+// A line of the artwork, both ends included, drawn only when both ends lie
+// in the image. (draw_line leaves out the right end of a horizontal line.)
 void line(unsigned char* img, int w, int h, int x1, int y1, int x2, int y2, int color) {
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h; };
-    if (inside(x1, y1) && inside(x2, y2)) draw_line(img, w, x1, y1, x2, y2, color);
+    if (!inside(x1, y1) || !inside(x2, y2)) return;
+    if (y1 == y2)
+        draw_line(img, w, x1 < x2 ? x1 : x2, y1, (x1 < x2 ? x2 : x1) + 1, y1, color);
+    else
+        draw_line(img, w, x1, y1, x2, y2, color);
 }
 
 void registerHandlers(const WindowButton& b);

@@ -1,0 +1,127 @@
+// qvscreen run as a user runs it, on the headless display, against a CD
+// packed at test time by qvdat from the demo's install folder, colour
+// table, fonts and pictures: it shows the installer's first screen, answers
+// its buttons, quits on Exit; errors name the folder, usage errors give 2.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct QvscreenTest : ::testing::Test {
+    fs::path dir;
+    std::string build = std::getenv("QV_BUILD_DIR");
+    std::string source = std::getenv("QV_SOURCE_DIR");
+    std::string qvscreen = build + "/tools/qvscreen/qvscreen";
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("qv_qvscreen_test_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "root");
+        fs::create_directories(dir / "cd");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The demo CD's install.dat, as scripts/run-demo.sh packs it.
+    void packDemoCd() {
+        fs::path stage = dir / "stage";
+        fs::copy(source + "/demo/install", stage, fs::copy_options::recursive);
+        fs::copy_file(build + "/demo/color.pal", stage / "COLOR.PAL");
+        for (const char* folder : {"/demo/fonts", "/demo/pictures"})
+            for (const auto& e : fs::directory_iterator(build + folder))
+                fs::copy_file(e.path(), stage / e.path().filename());
+        std::string cmd = "'" + build + "/tools/qvdat/qvdat' create '" +
+                          (dir / "cd" / "install.dat").string() + "' '" + stage.string() +
+                          "' >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // Runs qvscreen headless with the script; the exit status and standard error.
+    int run(const std::string& args, const std::string& script, std::string* err = nullptr) {
+        std::ofstream(dir / "script.txt") << script;
+        std::string cmd = "QV_VIDEO=headless QV_ROOT='" + (dir / "root").string() +
+                          "' QV_TRANSCRIPT='" + (dir / "transcript.txt").string() +
+                          "' QV_SCRIPT='" + (dir / "script.txt").string() + "' '" + qvscreen +
+                          "' " + args + " >'" + (dir / "out.txt").string() + "' 2>'" +
+                          (dir / "err.txt").string() + "'";
+        int rc = std::system(cmd.c_str());
+        if (err) {
+            std::ifstream in(dir / "err.txt");
+            std::stringstream ss;
+            ss << in.rdbuf();
+            *err = ss.str();
+        }
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
+    // The screenshot's pixels, RGB row by row.
+    static std::vector<uint8_t> readShot(const fs::path& p) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<uint8_t> rgb;
+        if (!png_image_begin_read_from_file(&image, p.c_str())) return rgb;
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+        return rgb;
+    }
+};
+
+TEST_F(QvscreenTest, ShowsTheFirstScreenAndAnswersItsButtons) {
+    packDemoCd();
+    const std::string cd = "'" + (dir / "cd").string() + "'";
+    fs::path before = dir / "before.png", after = dir / "after.png";
+    // The Install button is the middle one of the row; Exit the right one.
+    std::string err;
+    ASSERT_EQ(run(cd,
+                  "wait 3\nmove 100 20\nshot " + before.string() +
+                      "\nmove 320 396\nwait 1\nclick 320 396\nwait 2\nshot " + after.string() +
+                      "\nmove 465 396\nwait 1\nclick 465 396\nwait 2\n",
+                  &err),
+              0)
+        << err;
+    auto a = readShot(before), b = readShot(after);
+    ASSERT_EQ(a.size(), size_t(640 * 480 * 3));
+    ASSERT_EQ(b.size(), a.size());
+    // The background in its own colours: the night sky at the top is dark
+    // blue, not the black of an unshown picture or a grey of the start palette.
+    const uint8_t* sky = &a[(10 * 640 + 320) * 3];
+    EXPECT_GT(sky[2], sky[0]);
+    EXPECT_GT(sky[2], 20);
+    // The press changed the status line and nothing above the buttons.
+    auto rowsDiffer = [&](int y0, int y1) {
+        for (int y = y0; y < y1; y++)
+            for (int x = 100; x < 540; x++)
+                for (int k = 0; k < 3; k++)
+                    if (a[size_t((y * 640 + x) * 3 + k)] != b[size_t((y * 640 + x) * 3 + k)])
+                        return true;
+        return false;
+    };
+    EXPECT_FALSE(rowsDiffer(130, 370));
+    EXPECT_TRUE(rowsDiffer(415, 445));
+}
+
+TEST_F(QvscreenTest, ErrorsNameTheFolderAndUsageIsTwo) {
+    std::string err;
+    EXPECT_EQ(run("'" + (dir / "cd").string() + "'", "", &err), 1);
+    EXPECT_NE(err.find((dir / "cd").string() + ": no install.dat"), std::string::npos) << err;
+    EXPECT_EQ(run("'" + (dir / "none").string() + "'", "", &err), 1);
+    EXPECT_NE(err.find("no such folder"), std::string::npos) << err;
+    EXPECT_EQ(run("a b", "", &err), 2);
+    EXPECT_EQ(run("--bad", "", &err), 2);
+    EXPECT_EQ(run("--help", ""), 0);
+    EXPECT_EQ(run("--version", ""), 0);
+}
+
+} // namespace

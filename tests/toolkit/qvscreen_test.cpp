@@ -81,35 +81,40 @@ struct QvscreenTest : ::testing::Test {
 TEST_F(QvscreenTest, ShowsTheFirstScreenAndAnswersItsButtons) {
     packDemoCd();
     const std::string cd = "'" + (dir / "cd").string() + "'";
-    fs::path before = dir / "before.png", after = dir / "after.png";
-    // The Install button is the middle one of the row; Exit the right one.
+    fs::path before = dir / "before.png", pressed = dir / "pressed.png", box = dir / "box.png";
+    // The buttons' row: Message on the left, Install in the middle, Exit on the right.
     std::string err;
     ASSERT_EQ(run(cd,
                   "wait 3\nmove 100 20\nshot " + before.string() +
-                      "\nmove 320 396\nwait 1\nclick 320 396\nwait 2\nshot " + after.string() +
-                      "\nmove 465 396\nwait 1\nclick 465 396\nwait 2\n",
+                      "\nmove 320 396\nwait 1\nclick 320 396\nwait 2\nshot " + pressed.string() +
+                      "\nmove 170 396\nwait 1\nclick 170 396\nwait 2\nmove 100 20\nshot " +
+                      box.string() + "\nkey Esc\nmove 465 396\nwait 1\nclick 465 396\nwait 2\n",
                   &err),
               0)
         << err;
-    auto a = readShot(before), b = readShot(after);
+    auto a = readShot(before), b = readShot(pressed), c = readShot(box);
     ASSERT_EQ(a.size(), size_t(640 * 480 * 3));
     ASSERT_EQ(b.size(), a.size());
+    ASSERT_EQ(c.size(), a.size());
     // The background in its own colours: the night sky at the top is dark
     // blue, not the black of an unshown picture or a grey of the start palette.
     const uint8_t* sky = &a[(10 * 640 + 320) * 3];
     EXPECT_GT(sky[2], sky[0]);
     EXPECT_GT(sky[2], 20);
-    // The press changed the status line and nothing above the buttons.
-    auto rowsDiffer = [&](int y0, int y1) {
-        for (int y = y0; y < y1; y++)
-            for (int x = 100; x < 540; x++)
+    auto differ = [](const std::vector<uint8_t>& x, const std::vector<uint8_t>& y, int y0, int y1) {
+        for (int row = y0; row < y1; row++)
+            for (int col = 100; col < 540; col++)
                 for (int k = 0; k < 3; k++)
-                    if (a[size_t((y * 640 + x) * 3 + k)] != b[size_t((y * 640 + x) * 3 + k)])
+                    if (x[size_t((row * 640 + col) * 3 + k)] !=
+                        y[size_t((row * 640 + col) * 3 + k)])
                         return true;
         return false;
     };
-    EXPECT_FALSE(rowsDiffer(130, 370));
-    EXPECT_TRUE(rowsDiffer(415, 445));
+    // Install changed the status line and nothing above the buttons.
+    EXPECT_FALSE(differ(a, b, 130, 370));
+    EXPECT_TRUE(differ(a, b, 415, 445));
+    // Message opened the installer's message box over the panel.
+    EXPECT_TRUE(differ(b, c, 200, 280));
 }
 
 TEST_F(QvscreenTest, ErrorsNameTheFolderAndUsageIsTwo) {

@@ -10,7 +10,8 @@
 // lays a darkened panel over the background with a title, a paragraph
 // wrapped in an AAF font with a justified line under it, and three buttons:
 // "Message" opens a message box, "Install" (on the CD's button pictures)
-// counts its presses, "Exit" quits. Esc quits too.
+// counts its presses, "Exit" quits. Esc quits too. "Message" shows the
+// installer's message box (sprintfBox), as its errors appear on the screen.
 //
 // Exit status: 0 done, 1 the CD or the window system could not be used, 2
 // usage error.
@@ -213,7 +214,11 @@ void demoPanel(bool haveAaf, int mainFont) {
                           g_installs == 1 ? "" : "s");
             showStatus(panel, line);
         } else if (action == ACTION_MESSAGE) {
-            showStatus(panel, "A message box opens here.");
+            // The installer's message box: on the screen while the window
+            // system runs; it waits for Done or Esc.
+            sprintfBox("This is the installer's message box.\nIts errors and notes appear "
+                       "like this, over the panel.");
+            showStatus(panel, "The message box was closed.");
         }
         if (c == -1) block_for_tocks(5);
     }

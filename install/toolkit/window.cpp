@@ -28,8 +28,8 @@
 // - The ErrInitVideo and ErrInitUnknown texts come from the script and are
 //   used as printf formats only when formatFits accepts them for their
 //   arguments (two ints, one int); otherwise they are shown as they stand.
-// - windowClose also forgets the current window and the stack, so a later
-//   initWindow starts from a clean table.
+// - windowClose also forgets the current window, the stack and the four
+//   window hooks, so a later initWindow starts as the first one did.
 // - winFree ignores a null pointer and winRealloc(p, 0) releases p, as
 //   pyx's own allocator does: pyx releases pointers that may be null.
 // - windowClose gives pyx its own allocator back once pyx has stopped. The
@@ -55,6 +55,7 @@
 //   ends the row, so a bad mask can neither write past a row nor loop.
 // - windowPrintRect and windowFormatMessage return 1 (0 without a window).
 #include "install/toolkit/window.h"
+#include "install/toolkit/window_internal.h"
 
 #include "install/datafile.h"
 #include "install/instutil.h"
@@ -160,14 +161,9 @@ void release(void* p) {
 
 } // namespace
 
-// The current window when it is live, else null (also used by
-// window_button.cpp).
-ManagedWindow* windowCurrent() {
+ManagedWindow* windowCurrent(void) {
     return live(currentWindow) ? &windows[currentWindow] : nullptr;
 }
-
-// Frees a button's images (window_button.cpp owns the rest of buttons).
-void windowFreeButtonImages(WindowButton* b);
 
 // ---- start and stop -----------------------------------------------------------
 
@@ -284,6 +280,10 @@ void windowClose(void) {
     numInputFunc = 0;
     currentWindow = -1;
     winTOS = -1;
+    createWindowFunc = nullptr;
+    selectWindowFunc = nullptr;
+    deleteWindowFunc = nullptr;
+    displayFunc = nullptr;
     db_exit();
     win_exit();
     mem_register_func(nullptr, nullptr, nullptr); // see Decisions
@@ -363,10 +363,6 @@ int deleteWindow(const char* name) {
     w.numRegions = 0;
     return 1;
 }
-
-// Buttons of a resized window (window_button.cpp): scaled, their images
-// stretched and registered on the new pyx window.
-void windowMoveButtons(ManagedWindow* w, int newId, int oldW, int oldH);
 
 int resizeWindow(const char* name, int x, int y, int width, int height) {
     int slot = findSlot(name);

@@ -120,9 +120,9 @@ extern unsigned char alphaBlendTable[64][256];
 // script's ErrInit* text in the system error box and ends the process with
 // status 1.
 void initWindow(int mode, int flags);
-// Deletes every live window, drops the input filters, closes the archive
-// database (db_exit), stops pyx (win_exit) and gives pyx its own allocator
-// back.
+// Deletes every live window, drops the input filters and the window hooks,
+// closes the archive database (db_exit), stops pyx (win_exit) and gives pyx
+// its own allocator back.
 void windowClose(void);
 // Each non-null argument replaces its hook; null leaves it.
 void windowSetWindowFuncs(WindowCreateFunc createFunc, WindowSelectFunc selectFunc,

@@ -32,6 +32,7 @@
 //   of the old size would be read past its end), and registers the right
 //   button again when the button had a right callback.
 #include "install/toolkit/window.h"
+#include "install/toolkit/window_internal.h"
 
 #include "install/datafile.h"
 #include "install/instutil.h"
@@ -45,8 +46,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-
-ManagedWindow* windowCurrent();
 
 namespace {
 

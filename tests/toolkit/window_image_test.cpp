@@ -56,7 +56,14 @@ TEST_F(ToolkitTest, ImagesFillTheWindowAndBlocksAreClippedToIt) {
     selectWindow("Main");
     std::vector<uint8_t> img(4 * 3);
     for (size_t i = 0; i < img.size(); i++) img[i] = uint8_t(10 + i);
+    static std::string shown;
+    windowSetWindowFuncs(nullptr, nullptr, nullptr,
+                         [](int slot, ManagedWindow*, const unsigned char*, int w, int h) {
+                             shown = std::to_string(slot) + ":" + std::to_string(w) + "x" +
+                                     std::to_string(h);
+                         });
     ASSERT_EQ(displayInWindow(img.data(), 4, 3, 4), 1);
+    EXPECT_EQ(shown, "0:4x3") << "the display hook sees the image first";
     for (int y = 0; y < 6; y++)
         for (int x = 0; x < 8; x++) ASSERT_EQ(at(0, x, y), img[size_t(y / 2 * 4 + x / 2)]);
     // An image with a pitch wider than its width.

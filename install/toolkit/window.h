@@ -20,7 +20,7 @@
 //                         selectWindow, selectWindowID, pushWindow, popWindow, accessors,
 //                         windowHide/Show/Draw, windowDrawRect, windowFill, windowFillRect
 //   text ................ windowSetFont .. windowFormatMessage
-//   images .............. displayInWindow .. alphaBltBuf
+//   images .............. displayInWindow .. alphaBltBuf (window_image.cpp)
 //   input ............... windowAddInputFunc, getInput, updateWindows
 //   buttons ............. windowAddButton .. executeProc (window_button.cpp)
 //   seams ............... WindowWidgetHooks: regions and widgets plug in here

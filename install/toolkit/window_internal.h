@@ -3,6 +3,8 @@
 
 #include "install/toolkit/window.h"
 
+// The display hook of windowSetWindowFuncs (window_image.cpp calls it).
+extern WindowDisplayFunc windowDisplayHook;
 // The current window when it is live, else null.
 ManagedWindow* windowCurrent(void);
 // Releases a button's four images (window_button.cpp).

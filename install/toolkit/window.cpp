@@ -97,20 +97,6 @@ int numInputFunc = 0;
 
 // ---- helpers ------------------------------------------------------------------
 
-bool nameEq(const char* a, const char* b) {
-    for (;; a++, b++) {
-        unsigned ca = (unsigned char)*a, cb = (unsigned char)*b;
-        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
-        if (ca != cb) return false;
-        if (!ca) return true;
-    }
-}
-
-void copyName(char* dst, const char* src) {
-    std::snprintf(dst, WINDOW_NAME_LEN, "%s", src ? src : "");
-}
-
 bool live(int slot) {
     return slot >= 0 && slot < WINDOW_MAX && windows[slot].winId != -1;
 }
@@ -118,9 +104,10 @@ bool live(int slot) {
 // The slot of the live window with that name, the current window first.
 int findSlot(const char* name) {
     if (!name) return -1;
-    if (live(currentWindow) && nameEq(windows[currentWindow].name, name)) return currentWindow;
+    if (live(currentWindow) && windowNameEq(windows[currentWindow].name, name))
+        return currentWindow;
     for (int s = 0; s < WINDOW_MAX; s++)
-        if (live(s) && nameEq(windows[s].name, name)) return s;
+        if (live(s) && windowNameEq(windows[s].name, name)) return s;
     return -1;
 }
 
@@ -154,6 +141,22 @@ void release(void* p) {
 }
 
 } // namespace
+
+bool windowNameEq(const char* a, const char* b) {
+    for (;; a++, b++) {
+        unsigned ca = (unsigned char)*a, cb = (unsigned char)*b;
+        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
+        if (ca != cb) return false;
+        if (!ca) return true;
+    }
+}
+
+void windowCopyName(char* dst, const char* src) {
+    size_t n = src ? strnlen(src, WINDOW_NAME_LEN - 1) : 0;
+    std::memcpy(dst, src ? src : "", n);
+    dst[n] = '\0';
+}
 
 ManagedWindow* windowCurrent(void) {
     return live(currentWindow) ? &windows[currentWindow] : nullptr;
@@ -266,7 +269,7 @@ void windowClose(void) {
     for (int s = 0; s < WINDOW_MAX; s++)
         if (live(s)) {
             char name[WINDOW_NAME_LEN];
-            copyName(name, windows[s].name);
+            windowCopyName(name, windows[s].name);
             deleteWindow(name);
         }
     release(inputFunc);
@@ -306,7 +309,7 @@ int createWindow(const char* name, int x, int y, int width, int height, int colo
     for (int s = 0; s < WINDOW_MAX; s++) {
         if (!live(s)) {
             if (slot == -1) slot = s;
-        } else if (nameEq(windows[s].name, name)) {
+        } else if (windowNameEq(windows[s].name, name)) {
             deleteWindow(name); // a window of the same name is replaced
             slot = s;
             break;
@@ -317,7 +320,7 @@ int createWindow(const char* name, int x, int y, int width, int height, int colo
     ManagedWindow& w = windows[slot];
     w = ManagedWindow{};
     w.winId = -1;
-    copyName(w.name, name);
+    windowCopyName(w.name, name);
     w.scaleX = w.scaleY = 1.0f;
     w.width = width;
     w.height = height;
@@ -403,9 +406,10 @@ int selectWindowID(int slot) {
 
 int selectWindow(const char* name) {
     if (!name) return -1;
-    if (live(currentWindow) && nameEq(windows[currentWindow].name, name)) return currentWindow;
+    if (live(currentWindow) && windowNameEq(windows[currentWindow].name, name))
+        return currentWindow;
     for (int s = 0; s < WINDOW_MAX; s++)
-        if (live(s) && nameEq(windows[s].name, name)) return selectWindowID(s) ? s : -1;
+        if (live(s) && windowNameEq(windows[s].name, name)) return selectWindowID(s) ? s : -1;
     return -1;
 }
 
@@ -429,7 +433,7 @@ int popWindow(void) {
     int slot = winStack[winTOS--];
     if (!live(slot)) return -1;
     char name[WINDOW_NAME_LEN];
-    copyName(name, windows[slot].name);
+    windowCopyName(name, windows[slot].name);
     return selectWindow(name);
 }
 
@@ -453,7 +457,7 @@ const char* windowGetName(void) {
 int windowGetDefined(const char* name) {
     if (!name) return 0;
     for (int s = 0; s < WINDOW_MAX; s++)
-        if (live(s) && nameEq(windows[s].name, name)) return 1;
+        if (live(s) && windowNameEq(windows[s].name, name)) return 1;
     return 0;
 }
 

@@ -43,7 +43,6 @@
 #include "lib/pyx/pyx.h"
 #include "lib/pyx/text.h"
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -51,22 +50,12 @@ namespace {
 
 constexpr const char* kModule = "window";
 
-bool nameEq(const char* a, const char* b) {
-    for (;; a++, b++) {
-        unsigned ca = (unsigned char)*a, cb = (unsigned char)*b;
-        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
-        if (ca != cb) return false;
-        if (!ca) return true;
-    }
-}
-
 // The current window's button of that name, or null.
 WindowButton* findButton(const char* name) {
     ManagedWindow* w = windowCurrent();
     if (!w || !name) return nullptr;
     for (int i = 0; i < w->numButtons; i++)
-        if (nameEq(w->buttons[i].name, name)) return &w->buttons[i];
+        if (windowNameEq(w->buttons[i].name, name)) return &w->buttons[i];
     return nullptr;
 }
 
@@ -261,7 +250,7 @@ int windowAddButton(const char* name, int x, int y, int width, int height, int f
         b = &w->buttons[w->numButtons++];
     }
     *b = WindowButton{};
-    std::snprintf(b->name, sizeof b->name, "%s", name);
+    windowCopyName(b->name, name);
     b->x = int(float(x) * w->scaleX);
     b->y = int(float(y) * w->scaleY);
     b->width = int(float(width) * w->scaleX);

@@ -5,6 +5,10 @@
 
 // The display hook of windowSetWindowFuncs (window_image.cpp calls it).
 extern WindowDisplayFunc windowDisplayHook;
+// Names compare with A to Z folded to lower case.
+bool windowNameEq(const char* a, const char* b);
+// Copies at most WINDOW_NAME_LEN - 1 characters and the terminator.
+void windowCopyName(char* dst, const char* src);
 // The current window when it is live, else null.
 ManagedWindow* windowCurrent(void);
 // Releases a button's four images (window_button.cpp).

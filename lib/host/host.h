@@ -13,6 +13,10 @@
 //                           host_drive_list, host_cd_drive, host_windows_dir
 //   processes ............. host_split_cmdline, host_free_args, host_run,
 //                           host_command_line
+//   file copies in pieces . host_copy_source, host_copy_target, host_copy_piece,
+//                           host_copy_exec_bits, host_copy_close
+//   console and start ..... host_terminal_columns, host_catch_interrupt,
+//                           host_interrupted, host_start_beside_program
 //   registry .............. lib/host/registry.h
 //   shortcuts ............. lib/host/shortcut.h
 //
@@ -248,3 +252,57 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
 // the length, or HOST_ERANGE when it does not fit outsize bytes (out is then
 // "").
 int host_command_line(int argc, char** argv, char* out, size_t outsize);
+
+// ---------------------------------------------------------------------------
+// File copies in pieces (filecopy.cpp)
+//
+// A copy that its caller drives piece by piece, so that it can show
+// progress and stop between pieces. Handles are small non-negative numbers;
+// every handle is released with host_copy_close.
+
+enum { HOST_COPY_READ = 1, HOST_COPY_WRITE = 2 }; // the side a piece failed on
+
+// Opens a file to copy from, read from its start with read-ahead. A handle,
+// or a negative HOST_E* code (a folder gives HOST_EFAIL).
+int host_copy_source(const char* dos);
+// Creates or empties a file to copy into (owner read/write, as fopen "wb").
+// A handle, or a negative HOST_E* code; HOST_EINVAL when it is the file
+// source is open on (under any name), which is then left as it was. source
+// may be -1 (no check).
+int host_copy_target(const char* dos, int source);
+// Moves up to max bytes from source to target, each from its position. The
+// number of bytes moved (at least 1 while the source has data, possibly
+// fewer than max), 0 at the end of the source, or a negative HOST_E* code
+// with *side set to HOST_COPY_READ or HOST_COPY_WRITE (host_last_errno is
+// the system's reason, ENOSPC for a full disk). Any piece size works; large
+// pieces (a megabyte) cost the fewest calls.
+int64_t host_copy_piece(int source, int target, size_t max, int* side);
+// Adds the execute bits of source to target, where target can be read by
+// the same class (as host_copy_mode).
+int host_copy_exec_bits(int source, int target);
+// Releases a handle. For a target, a failure the system reports only when
+// the file is closed (a delayed write error) comes back here.
+int host_copy_close(int handle);
+
+// ---------------------------------------------------------------------------
+// Console and start (console.cpp)
+
+// The width in characters of the terminal standard output writes to, or 0
+// when standard output is not a terminal (a file, a pipe).
+int host_terminal_columns(void);
+// From now on Ctrl+C (and a request to end the program: SIGTERM, SIGHUP)
+// sets the interrupt flag instead of ending the program, once: a second one
+// ends it as before. Clears the flag.
+void host_catch_interrupt(void);
+// 1 once an interrupt arrived after host_catch_interrupt, 0 otherwise. Cheap
+// enough to ask for every block of a copy.
+int host_interrupted(void);
+// Makes the folder that holds the file name (a plain file name, found
+// without regard to case) the current folder: the current folder when it is
+// there, otherwise the folder of the running program (links resolved) when
+// it is there. Call it before host_init, so that the CD rule sees the folder
+// the program will work in. HOST_OK when the current folder now holds the
+// file; HOST_ENOENT when neither does, with looked (size bytes) holding the
+// host folders looked in ("A" or "A and B") for the error message;
+// HOST_EINVAL for a name that is not a plain file name.
+int host_start_beside_program(const char* name, char* looked, size_t size);

@@ -1,6 +1,6 @@
 // instsys: drives and free space, directory creation and the directory
-// stack, the roll-back of a cancelled installation, shortcuts and the
-// placement of the uninstaller.
+// stack, the roll-back of a cancelled installation and shortcuts. (The
+// uninstaller is placed by install/panels.)
 //
 // Decisions of our own:
 // - Free space above 4 GB is clamped to the largest 32-bit count (lib/host
@@ -18,22 +18,16 @@
 // - makeShortcut skips a shortcut whose target name is empty, and refuses a
 //   [Shortcuts] Folder with a ".." component or a drive (it must stay inside
 //   the Programs folder).
-// - copyUninstallToWindows refuses a member larger than 64 MB (a damaged
-//   archive must not make the installer allocate without bound), and marks
-//   the copy executable where it is readable: on this host a program file
-//   needs the execute bits to be started.
 #include "install/instsys.h"
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "install/instlink.h"
 #include "install/instutil.h"
 #include "install/memdbg.h"
 #include "install/settings.h"
 #include "install/uninst.h"
-#include "lib/db/db.h"
 #include "lib/host/host.h"
 
 namespace {
@@ -68,21 +62,6 @@ void formatDriveLine(char* out, size_t size, char letter, uint32_t mb) {
         snprintf(out, size, format, letter, static_cast<unsigned long>(mb));
     else
         snprintf(out, size, "%c: %u MB", letter, static_cast<unsigned>(mb));
-}
-
-// Adds the execute bits wherever the file is readable.
-void markExecutable(const char* dos) {
-    namespace fs = std::filesystem;
-    char native[HOST_PATH_MAX];
-    if (host_to_native(dos, native, sizeof native) != HOST_OK) return;
-    std::error_code ec;
-    fs::perms p = fs::status(native, ec).permissions();
-    if (ec) return;
-    fs::perms x = fs::perms::none;
-    if ((p & fs::perms::owner_read) != fs::perms::none) x |= fs::perms::owner_exec;
-    if ((p & fs::perms::group_read) != fs::perms::none) x |= fs::perms::group_exec;
-    if ((p & fs::perms::others_read) != fs::perms::none) x |= fs::perms::others_exec;
-    fs::permissions(native, x, fs::perm_options::add, ec);
 }
 
 } // namespace
@@ -351,40 +330,5 @@ int makeShortcut(const char* folder, const char* destination, const char* titleK
     if (!existsDir(target)) return 0;
     if (!AddFolderIcon(productFolder, title, target, destination, nullptr, 0, 0)) return 0;
     uninstLogEntry("MadeShortcut %s\\%s.lnk", productFolder, title);
-    return 1;
-}
-
-// ---- Uninstaller ---------------------------------------------------------------
-
-int copyUninstallToWindows(void) {
-    constexpr long kMaxSize = 64l << 20;
-    char windows[kPathSize];
-    if (host_windows_dir(windows, sizeof windows) < 0) windows[0] = '\0';
-
-    db_file* member = db_fopen("qvuninst.exe", "rb");
-    if (!member) {
-        showStringBox("ErrUninstOpen", nullptr);
-        return 0;
-    }
-    long length = db_filelength(member);
-    db_fclose(member);
-    if (length <= 0 || length > kMaxSize) {
-        showStringBox("ErrUninstWrite", nullptr);
-        return 0;
-    }
-    void* buf = mymalloc(static_cast<size_t>(length), "instsys", __LINE__);
-    char target[kPathSize];
-    FILE* out = nullptr;
-    bool ok = db_read_to_buf("qvuninst.exe", buf) != -1 &&
-              joinPath(target, sizeof target, windows, "qvuninst.exe") &&
-              (out = host_fopen(target, "wb")) != nullptr;
-    if (ok) ok = fwrite(buf, 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
-    if (out && fclose(out) != 0) ok = false;
-    myfree(buf, "instsys", __LINE__);
-    if (!ok) {
-        showStringBox("ErrUninstWrite", nullptr);
-        return 0;
-    }
-    markExecutable(target);
     return 1;
 }

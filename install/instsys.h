@@ -7,7 +7,6 @@
 //   directories ......... createDir, existsDir, pushDir, processDirStack
 //   roll-back ........... deinstall
 //   shortcuts ........... makeShortcut
-//   uninstaller ......... copyUninstallToWindows
 //
 // Paths are DOS paths over the machine root (lib/host). Results: 1 for
 // success and 0 for failure unless a comment says otherwise.
@@ -85,9 +84,3 @@ int deinstall(void);
 // missing, or the link cannot be written.
 int makeShortcut(const char* folder, const char* destination, const char* titleKey,
                  const char* targetKey);
-
-// ---- Uninstaller -------------------------------------------------------
-
-// Writes the archive member qvuninst.exe unchanged to the Windows directory.
-// 0 after ErrUninstOpen or ErrUninstWrite.
-int copyUninstallToWindows(void);

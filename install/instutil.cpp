@@ -311,3 +311,45 @@ int instDebugPrintf(const char* format, ...) {
     debugFunc(text.data());
     return static_cast<int>(std::strlen(text.data()));
 }
+
+// ---- Progress bar ------------------------------------------------------------
+
+namespace {
+
+float lastFraction = 0.0f; // 0 at start, never reset
+bool barShown = false;
+int barPixels = -1; // filled width last drawn, -1 for none
+int barWidth = 0;   // the bar's width in pixels, 0 while nothing is drawn
+
+} // namespace
+
+int progressInit(const char* emptyImage, const char* fullImage) {
+    if (!emptyImage || !fullImage || !*emptyImage || !*fullImage) return 0;
+    // The toolkit's status bar "Progress" (the full image, the empty image,
+    // at -1, -1, set to 0 from 0) is made here once status bars are in the
+    // toolkit; until then the bar is its fraction alone and nothing is drawn.
+    barShown = true;
+    barPixels = -1;
+    barWidth = 0;
+    return 1;
+}
+
+void progressUpdate(uint32_t written, uint32_t total) {
+    double f =
+        total ? static_cast<double>(written) / static_cast<double>(total) : (written ? 1.0 : 0.0);
+    lastFraction = static_cast<float>(f);
+    if (!barShown || barWidth <= 0) return;
+    int pixels = f >= 1.0 ? barWidth : static_cast<int>(f * barWidth);
+    if (pixels == barPixels) return;
+    barPixels = pixels;
+    // The status bar is redrawn from the previous fraction to this one here.
+}
+
+void progressClose(void) {
+    barShown = false;
+    barPixels = -1;
+}
+
+float progressFraction(void) {
+    return lastFraction;
+}

@@ -8,11 +8,13 @@
 //   paths ............... joinPath
 //   formats ............. formatFits
 //   debug lines ......... instDebugPrintf, instSetDebugFunc
+//   progress bar ........ progressInit, progressUpdate, progressClose, progressFraction
 //
 // Routines return 1 for success and 0 for failure unless stated.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "install/settings.h"
 
@@ -92,3 +94,21 @@ int formatFits(const char* format, const char* kinds);
 typedef void (*instDebugFunc)(const char* text);
 void instSetDebugFunc(instDebugFunc f);
 int instDebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- Progress bar ------------------------------------------------------------
+// The copy's progress bar on the screen: the status bar "Progress" of the
+// current window, filled from the empty image to the full one.
+
+// 0 when either image name is null or empty; otherwise makes the bar, sets
+// it to 0 and returns 1.
+int progressInit(const char* emptyImage, const char* fullImage);
+// Moves the bar to written / total (computed in double precision, kept as a
+// float; more than 1 when total understates the copy). A total of 0 gives 1
+// once anything was written, 0 before. The bar is drawn again only when the
+// filled part changes by a pixel, so a call costs a division and a compare.
+void progressUpdate(uint32_t written, uint32_t total);
+// Releases the bar. The last fraction is kept (it starts at 0 and is never
+// reset, as the bar always was).
+void progressClose(void);
+// The fraction last set by progressUpdate.
+float progressFraction(void);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "install/instsys.h"
+#include "install/panels.h"
 #include "install/registry.h"
 #include "install/uninst.h"
 #include "lib/db/db.h"

@@ -1,0 +1,504 @@
+// panels: the installation steps behind the panels (see panels.h).
+//
+// Index
+//   state and seam ...... currentState, the screen side, panelsSetUi
+//   install panel ....... installPanelNext
+//   file transfer ....... entryIsSafe, copyOneFile, transferFiles
+//   installing panel .... panelInstalling, copyUninstallToWindows
+//   outcome ............. installFailures, rollBackInstall
+//
+// Decisions of this module:
+// - Blocks of 8192 bytes stay the unit of the progress bar and of the
+//   Escape poll: every block of every file gets one poll and one progress
+//   update. Underneath, one system call moves up to 128 blocks (1 MiB, by
+//   copy_file_range where the system offers it, see host_copy_piece), and
+//   the polls and updates of those blocks follow it. A cancel therefore
+//   takes effect after at most one such piece has been written; the piece
+//   belongs to the partial file, which is removed.
+// - Failures are counted (installFailures): each d= folder or f= file that
+//   fails, a missing file list, a registry entry that cannot be written, the
+//   uninstaller that cannot be placed, an uninstall log that cannot be made
+//   or moved. Shortcuts are not counted: a shortcut whose target is not part
+//   of the chosen type is skipped by design.
+// - A write that fails (a full disk) removes its partial file; it was never
+//   logged. A source that cannot be read leaves its (empty or partial) copy,
+//   logged as copied, so Uninstall removes it.
+// - A file list entry must stay inside the destination and the installer's
+//   folder: a path that is empty, starts with a separator, names a drive or
+//   has a ".." component is refused with ErrCreateDir (d=) or
+//   ErrOpenWriteFile (f=) and counts as a failure. A line longer than 259
+//   characters is refused whole (a cut path names another file).
+// - The destination of an entry is destPath and the entry joined by one
+//   backslash (a drive root as destPath gives no doubled backslash).
+// - A target that is the source file itself (an installation into the CD's
+//   own folder) is refused with ErrOpenWriteFile instead of being emptied.
+// - The running total is kept in 64 bits; the bar receives it clamped to 32.
+// - The uninstaller is written through a temporary file renamed over the old
+//   copy (host_write_file), so a running uninstaller is never overwritten
+//   and a failed write leaves the old one whole. A member larger than 64 MB
+//   is refused (a damaged archive must not make the installer allocate
+//   without bound), and the copy is made executable where it is readable: on
+//   this host a program file needs the execute bits to be started.
+// - Until the dialog module and the toolkit's pictures are in the library,
+//   the screen side asks its cancel question and shows its notice in the
+//   system box (host_msgbox), and shows no background picture.
+#include "install/panels.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "install/instsys.h"
+#include "install/instutil.h"
+#include "install/memdbg.h"
+#include "install/registry.h"
+#include "install/settings.h"
+#include "install/uninst.h"
+#include "lib/db/db.h"
+#include "lib/host/host.h"
+#include "lib/host/registry.h"
+#include "lib/host/video.h"
+#include "lib/pyx/input.h"
+#include "lib/pyx/mouse.h"
+
+int currentState = 0;
+
+namespace {
+
+constexpr int kPathSize = INST_PATH_LEN; // 260
+constexpr int kEscape = 27;
+
+int failures = 0;
+bool logOpened = false;
+
+// ---- The screen side ---------------------------------------------------------
+
+void screenBackground(const char* name) {
+    // The toolkit shows the picture over the main window in its own palette
+    // (windowDisplayWithPalette) once it is in the library.
+    if (name && *name) instDebugPrintf("Background %s\n", name);
+}
+
+void screenStep(const char* text) {
+    instDebugPrintf("%s\n", text);
+}
+
+void screenNotice(const char* text) {
+    // win_msg at 100, 100 with the colour code 0x10104 once the dialog
+    // module is in the library.
+    host_msgbox(getString("ProgramName"), text, HOST_MB_OK | HOST_MB_ICONWARNING);
+}
+
+int screenPoll(void) {
+    return get_input() == kEscape ? 1 : 0;
+}
+
+int screenAsk(const char* question) {
+    // win_yes_no at 170, 140 with the colour code 0x10104 once the dialog
+    // module is in the library.
+    return host_msgbox(getString("ProgramName"), question, HOST_MB_YESNO | HOST_MB_ICONQUESTION) ==
+           HOST_ID_YES;
+}
+
+const InstallUi* ui = &installScreenUi;
+
+} // namespace
+
+const InstallUi installScreenUi = {
+    .showBackground = screenBackground,
+    .hideMouse = mouse_hide,
+    .showMouse = mouse_show,
+    .step = screenStep,
+    .progressInit = progressInit,
+    .progressUpdate = progressUpdate,
+    .progressClose = progressClose,
+    .notice = screenNotice,
+    .pollCancel = screenPoll,
+    .askCancel = screenAsk,
+};
+
+const InstallUi* panelsSetUi(const InstallUi* next) {
+    const InstallUi* old = ui;
+    ui = next ? next : &installScreenUi;
+    return old;
+}
+
+const InstallUi* panelsUi(void) {
+    return ui;
+}
+
+// ---- Install panel ---------------------------------------------------------------
+
+namespace {
+
+const char* scriptText(const char* section, const char* key) {
+    char* value = nullptr;
+    if (!cfgGetString(&settings, section, key, &value) || !value) return "";
+    return value;
+}
+
+// ErrFreeSpace takes the drive letter as a character.
+void showFreeSpaceBox(char letter) {
+    const char* text = getString("ErrFreeSpace");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    if (formatFits(text, "i"))
+        sprintfBox(text, letter);
+    else
+        sprintfBox("%s", text);
+#pragma GCC diagnostic pop
+}
+
+} // namespace
+
+int installPanelNext(int type, int driveLine, const char* dirText) {
+    if (type < 0 || type >= numInstTypes || type >= INST_MAX_TYPES) type = 0;
+    if (!dirText) dirText = "";
+    installType = type;
+    int count = 0;
+    getDriveSizesList(type, &count);
+    if (count == 0) {
+        showStringBox("ErrNoDrivesFree", nullptr);
+        return 0;
+    }
+    if (driveLine < 0 || driveLine >= count) driveLine = 0;
+
+    char dest[kPathSize];
+    int n;
+    if (dirText[0] && dirText[1] == ':') {
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dirText[0])));
+        uint32_t freeBytes = 0;
+        if (letter < 'A' || letter > 'Z' || !getDiskFreeSpace(letter - 'A' + 1, &freeBytes)) {
+            showStringBox("ErrNoDrive", nullptr);
+            return 0;
+        }
+        if (static_cast<double>(freeBytes) < static_cast<double>(instTypes[type].size) * 1.13) {
+            showFreeSpaceBox(dirText[0]);
+            return 0;
+        }
+        n = std::snprintf(dest, sizeof dest, "%s", dirText);
+    } else {
+        const char* sep = host_is_sep(dirText[0]) ? "" : "\\";
+        n = std::snprintf(dest, sizeof dest, "%c:%s%s", getDriveLetter(type, driveLine), sep,
+                          dirText);
+    }
+    if (n < 0 || static_cast<size_t>(n) >= sizeof dest) {
+        showStringBox("ErrCreateDir", dirText);
+        return 0;
+    }
+
+    instDebugPrintf("DestPath = %s\n", dest);
+    std::memcpy(destPath, dest, static_cast<size_t>(n) + 1);
+    failures = 0;
+    logOpened = uninstCreate(scriptText("Install", "Title"), destPath) == 1;
+    createDir(destPath);
+    instDebugPrintf("destPath = '%s'\n", destPath);
+    return 1;
+}
+
+// ---- File transfer -----------------------------------------------------------------
+
+namespace {
+
+// A file list path that stays inside the folder it is taken from.
+bool entryIsSafe(const char* path) {
+    return path[0] && !host_is_sep(path[0]) && !std::strchr(path, ':') && !host_has_dotdot(path);
+}
+
+enum CopyResult { COPY_DONE, COPY_FAILED, COPY_CANCELLED };
+
+struct Transfer {
+    uint64_t written; // bytes written so far
+    uint32_t size;    // the type's size
+};
+
+// One block's poll and progress. False when the user cancels.
+bool block(Transfer& t, uint32_t bytes) {
+    if (ui->pollCancel()) {
+        ui->showMouse();
+        if (ui->askCancel(getString("InstallCancelStr"))) return false;
+        ui->hideMouse();
+    }
+    t.written += bytes;
+    ui->progressUpdate(t.written > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(t.written),
+                       t.size);
+    return true;
+}
+
+// ErrWriteFile takes the system's error number and the destination path.
+void showWriteError(int error, const char* dest) {
+    const char* text = getString("ErrWriteFile");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    if (formatFits(text, "is"))
+        sprintfBox(text, error, dest);
+    else
+        sprintfBox("%s", text);
+#pragma GCC diagnostic pop
+}
+
+CopyResult copyOneFile(Transfer& t, const char* source, const char* dest) {
+    int in = host_copy_source(source);
+    int out = host_copy_target(dest, in);
+    if (out < 0) {
+        if (in >= 0) host_copy_close(in);
+        showStringBox("ErrOpenWriteFile", dest);
+        return COPY_FAILED;
+    }
+    auto readFailed = [&]() {
+        host_copy_close(out);
+        if (in >= 0) host_copy_close(in);
+        showStringBox("ErrReadFile", source);
+        uninstLogEntry("Copied %s", dest);
+        return COPY_FAILED;
+    };
+    auto writeFailed = [&](int error) {
+        host_copy_close(in);
+        host_copy_close(out);
+        host_remove(dest);
+        showWriteError(error, dest);
+        return COPY_FAILED;
+    };
+    if (in < 0) return readFailed();
+
+    for (;;) {
+        int side = 0;
+        int64_t moved = host_copy_piece(in, out, TRANSFER_PIECE, &side);
+        if (moved < 0)
+            return side == HOST_COPY_WRITE ? writeFailed(host_last_errno()) : readFailed();
+        if (moved == 0) break;
+        for (int64_t left = moved; left > 0; left -= TRANSFER_BLOCK) {
+            uint32_t bytes = left < TRANSFER_BLOCK ? static_cast<uint32_t>(left) : TRANSFER_BLOCK;
+            if (!block(t, bytes)) {
+                host_copy_close(in);
+                host_copy_close(out);
+                host_remove(dest);
+                return COPY_CANCELLED;
+            }
+        }
+    }
+    host_copy_exec_bits(in, out);
+    host_copy_close(in);
+    if (host_copy_close(out) != HOST_OK) {
+        int error = host_last_errno();
+        host_remove(dest);
+        showWriteError(error, dest);
+        return COPY_FAILED;
+    }
+    uninstLogEntry("Copied %s", dest);
+    return COPY_DONE;
+}
+
+// Reads one list line of at most 259 characters without its line end. 1 for
+// a line, 0 at the end, -1 for a longer line (skipped whole).
+int readListLine(db_file* list, char* line, int size) {
+    if (!db_fgets(line, size, list)) return 0;
+    size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n') {
+        line[--n] = '\0';
+        if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+        return 1;
+    }
+    if (db_feof(list)) return 1; // the last line, without a line end
+    char rest[kPathSize];
+    while (db_fgets(rest, sizeof rest, list)) {
+        size_t r = std::strlen(rest);
+        if (r > 0 && rest[r - 1] == '\n') break;
+    }
+    return -1;
+}
+
+} // namespace
+
+void transferFiles(void) {
+    if (!ui->progressInit(scriptText("Installing", "ProgressEmpty"),
+                          scriptText("Installing", "ProgressFull")))
+        ui->notice(getString("ErrProgress"));
+
+    const InstallType& type =
+        instTypes[installType >= 0 && installType < INST_MAX_TYPES ? installType : 0];
+    const char* listName = scriptText(type.name, "List");
+    char name[kPathSize];
+    db_file* list = nullptr;
+    if (*listName) {
+        expandMacro(name, sizeof name, listName);
+        instDebugPrintf("File list: %s\n", name);
+        list = db_fopen(name, "rt");
+    }
+    if (!list) {
+        showStringBox("ErrFileList", nullptr);
+        ui->progressClose();
+        failures++;
+        return;
+    }
+
+    Transfer t = {0, type.size};
+    char line[kPathSize];
+    int r;
+    while ((r = readListLine(list, line, sizeof line)) != 0) {
+        bool isDir = line[0] == 'd' && line[1] == '=';
+        bool isFile = line[0] == 'f' && line[1] == '=';
+        if (r < 0) {
+            instDebugPrintf("File list line longer than %d characters, refused\n", kPathSize - 1);
+            failures++;
+            continue;
+        }
+        if (!isDir && !isFile) continue;
+        const char* entry = line + 2;
+        char dest[kPathSize];
+        if (!entryIsSafe(entry) || !joinPath(dest, sizeof dest, destPath, entry)) {
+            instDebugPrintf("File list entry '%s' refused\n", entry);
+            showStringBox(isDir ? "ErrCreateDir" : "ErrOpenWriteFile", entry);
+            failures++;
+            continue;
+        }
+        if (isDir) {
+            if (!createDir(dest)) {
+                showStringBox("ErrCreateDir", dest);
+                failures++;
+            }
+            continue;
+        }
+        CopyResult c = copyOneFile(t, entry, dest);
+        if (c == COPY_FAILED) failures++;
+        if (c == COPY_CANCELLED) {
+            ui->progressClose();
+            db_fclose(list);
+            currentState = PANEL_QUIT;
+            return;
+        }
+    }
+    db_fclose(list);
+    instDebugPrintf("TotalWritten: %llu, TotalSize: %u\n",
+                    static_cast<unsigned long long>(t.written), t.size);
+    ui->progressClose();
+}
+
+// ---- Installing panel ------------------------------------------------------------------
+
+int panelInstalling(void) {
+    currentState = 0;
+    char* background = nullptr;
+    if (cfgGetString(&settings, "Installing", "Background", &background) && background) {
+        instDebugPrintf("Display screen, %s ...\n", background);
+        ui->showBackground(background);
+    }
+
+    instDebugPrintf("About to enter transfer files...\n");
+    ui->step("Copying files");
+    ui->hideMouse();
+    transferFiles();
+    ui->showMouse();
+
+    if (currentState != PANEL_QUIT) {
+        const char* title = scriptText("Registry Settings", "Title");
+        const char* company = scriptText("Registry Settings", "Company");
+        const char* executable = scriptText("Registry Settings", "Executable");
+        const char* version = scriptText("Registry Settings", "Version");
+        if (!*title || !*company || !*executable || !*version) {
+            sprintfBox("Some registry entries are missing in INSTALL.INI!");
+        } else {
+            instDebugPrintf("Adding registry keys...\n");
+            ui->step("Adding registry keys");
+            regSetLogFunc(uninstLogEntry);
+            if (!regAddAppKeys(company, title, version, destPath, executable)) failures++;
+            if (!regAddUninstallKey(title, destPath)) failures++;
+        }
+        ui->step("Making shortcuts");
+        const char* folder = scriptText("Shortcuts", "Folder");
+        makeShortcut(folder, destPath, "ProductTitle", "ProductExe");
+        makeShortcut(folder, destPath, "Readme", "ReadmeFile");
+        makeShortcut(folder, destPath, "Ereg", "EregExe");
+        ui->step("Placing the uninstaller");
+        if (!copyUninstallToWindows()) failures++;
+    }
+    if (currentState == 0) currentState = PANEL_DONE;
+
+    ui->step("Closing the uninstall log");
+    uninstClose();
+    if (!logOpened || !host_exists(uninstFinalPath())) failures++;
+    logOpened = false;
+
+    if (currentState == PANEL_QUIT) {
+        ui->step("Rolling back");
+        deinstall();
+    }
+    return currentState;
+}
+
+namespace {
+
+// Adds the execute bits wherever the file is readable: on this host a
+// program file needs them to be started.
+void markExecutable(const char* dos) {
+    namespace fs = std::filesystem;
+    char native[HOST_PATH_MAX];
+    if (host_to_native(dos, native, sizeof native) != HOST_OK) return;
+    std::error_code ec;
+    fs::perms p = fs::status(native, ec).permissions();
+    if (ec) return;
+    fs::perms x = fs::perms::none;
+    if ((p & fs::perms::owner_read) != fs::perms::none) x |= fs::perms::owner_exec;
+    if ((p & fs::perms::group_read) != fs::perms::none) x |= fs::perms::group_exec;
+    if ((p & fs::perms::others_read) != fs::perms::none) x |= fs::perms::others_exec;
+    fs::permissions(native, x, fs::perm_options::add, ec);
+}
+
+} // namespace
+
+int copyUninstallToWindows(void) {
+    constexpr long kMaxSize = 64l << 20;
+    char windows[kPathSize];
+    if (host_windows_dir(windows, sizeof windows) < 0) windows[0] = '\0';
+
+    db_file* member = db_fopen("qvuninst.exe", "rb");
+    if (!member) {
+        showStringBox("ErrUninstOpen", nullptr);
+        return 0;
+    }
+    long length = db_filelength(member);
+    db_fclose(member);
+    if (length <= 0 || length > kMaxSize) {
+        showStringBox("ErrUninstWrite", nullptr);
+        return 0;
+    }
+    void* buf = mymalloc(static_cast<size_t>(length), "panels", __LINE__);
+    char target[kPathSize];
+    bool ok = db_read_to_buf("qvuninst.exe", buf) != -1 &&
+              joinPath(target, sizeof target, windows, "qvuninst.exe") &&
+              host_write_file(target, buf, static_cast<size_t>(length)) == HOST_OK;
+    myfree(buf, "panels", __LINE__);
+    if (!ok) {
+        showStringBox("ErrUninstWrite", nullptr);
+        return 0;
+    }
+    markExecutable(target);
+    return 1;
+}
+
+// ---- Outcome ------------------------------------------------------------------------------
+
+int installFailures(void) {
+    return failures;
+}
+
+int rollBackInstall(void) {
+    const char* title = scriptText("Registry Settings", "Title");
+    char key[kPathSize];
+    char command[2 * kPathSize] = "";
+    HostRegKey* k = nullptr;
+    int n = std::snprintf(key, sizeof key, "%s\\%s", HOST_REG_UNINSTALL, title);
+    if (*title && n > 0 && static_cast<size_t>(n) < sizeof key &&
+        host_reg_open(HOST_HKEY_LOCAL_MACHINE, key, &k) == HOST_OK) {
+        if (host_reg_query_string(k, "UninstallString", command, sizeof command) != HOST_OK)
+            command[0] = '\0';
+        host_reg_close(k);
+    }
+    if (!command[0]) return deinstall() == 0 ? 1 : 0;
+    instDebugPrintf("Rolling back with %s\n", command);
+    int status = -1;
+    return host_run(nullptr, command, nullptr, 1, &status) == HOST_OK && status == 0 ? 1 : 0;
+}

@@ -1,0 +1,130 @@
+// panels: the installer's panels and the installation they run.
+//
+// Index
+//   state ............... currentState, PANEL_*
+//   the screen seam ..... InstallUi, panelsSetUi, panelsUi, installScreenUi
+//   install panel ....... installPanelNext (the checks of Next)
+//   file transfer ....... transferFiles, TRANSFER_BLOCK, TRANSFER_PIECE
+//   installing panel .... panelInstalling, copyUninstallToWindows
+//   outcome ............. installFailures, rollBackInstall
+//
+// The installation is one sequence of steps whatever shows it: the panels
+// on the 640x480 screen, or setup /S with no screen at all. Everything the
+// steps do on the screen (the background picture, the mouse cursor, the
+// progress bar, the Escape key and the cancel question) goes through one
+// table of routines, InstallUi, with a screen side (installScreenUi) and an
+// unattended side (install/unattended). Message boxes go through sprintfBox
+// (install/instutil), which has its own seam.
+//
+// Results: 1 for success and 0 for failure unless stated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- State -----------------------------------------------------------------
+
+// The panel result codes, the value of currentState when a panel returns.
+enum {
+    PANEL_NO_BOX = 0,    // the finish panel's box cannot be made
+    PANEL_QUIT = 1,      // the user quit, or cancelled and everything was rolled back
+    PANEL_NO_WINDOW = 2, // the install panel's window cannot be made
+    PANEL_DONE = 3,      // Next accepted, files installed, finish acknowledged
+};
+
+// 0 while a panel runs; its result afterwards. transferFiles sets it to
+// PANEL_QUIT when the user cancels.
+extern int currentState;
+
+// ---- The screen seam ---------------------------------------------------------
+
+struct InstallUi {
+    // Shows the picture name over the whole screen in its own palette; an
+    // empty name shows nothing.
+    void (*showBackground)(const char* name);
+    // Hide and show the mouse cursor (hidden for the whole copy).
+    void (*hideMouse)(void);
+    void (*showMouse)(void);
+    // A step of the installation begins: "Copying files" and the like, one
+    // line without a line end (a debug line on the screen).
+    void (*step)(const char* text);
+    // The progress bar, with the contracts of progressInit, progressUpdate and
+    // progressClose (install/instutil). progressUpdate runs once per block of
+    // the copy: it must cost far less than copying one block.
+    int (*progressInit)(const char* emptyImage, const char* fullImage);
+    void (*progressUpdate)(uint32_t written, uint32_t total);
+    void (*progressClose)(void);
+    // A notice that asks nothing (the progress bar could not be made).
+    void (*notice)(const char* text);
+    // Runs once per block of the copy, before the block's progress: 1 when
+    // the user asked to stop (Escape). Must cost far less than a block.
+    int (*pollCancel)(void);
+    // The cancel question (the [Strings] text InstallCancelStr): 1 for yes.
+    int (*askCancel)(const char* question);
+};
+
+// The screen side: the window system's routines.
+extern const InstallUi installScreenUi;
+
+// Chooses the side the steps use; null puts the screen side back. Returns
+// the one that was in place.
+const InstallUi* panelsSetUi(const InstallUi* ui);
+const InstallUi* panelsUi(void);
+
+// ---- Install panel -------------------------------------------------------------
+
+// What Next does once the user has chosen (the panel and setup /S both call
+// it): install type type (an index of instTypes; out of range is type 0),
+// drive line driveLine of that type's drive list (out of range is line 0),
+// and dirText, the directory box's text.
+//  1. No drive in the type's list: ErrNoDrivesFree, 0.
+//  2. dirText with a drive ("E:\X"): that drive must answer the free-space
+//     query (else ErrNoDrive, 0) and have the type's size x 1.13 free (else
+//     ErrFreeSpace with the letter as typed, 0); the destination is dirText.
+//     Otherwise the destination is the listed drive's letter, a colon, a
+//     backslash unless dirText starts with one, and dirText.
+//  3. A destination longer than 259 characters: ErrCreateDir with the text, 0.
+//  4. installType and destPath are set, the failure count starts again from
+//     0, the uninstall log is opened with [Install] Title, and the
+//     destination folder is made (its failure shows later, in the copy).
+//     Returns 1.
+int installPanelNext(int type, int driveLine, const char* dirText);
+
+// ---- File transfer ---------------------------------------------------------------
+
+// The unit of the progress bar and of the Escape poll.
+constexpr uint32_t TRANSFER_BLOCK = 8192;
+// The most one system call moves: 128 blocks.
+constexpr size_t TRANSFER_PIECE = 128 * size_t(TRANSFER_BLOCK);
+
+// Copies the chosen type's file list into destPath: d= lines make folders,
+// f= lines copy files from the installer's folder, each logged in the
+// uninstall log. Sets currentState to PANEL_QUIT when the user cancels (the
+// partial file is removed). Every entry that fails shows its message and
+// counts in installFailures.
+void transferFiles(void);
+
+// ---- Installing panel ---------------------------------------------------------------
+
+// Copies (transferFiles), then, unless cancelled, writes the registry entries
+// and shortcuts and places the uninstaller; closes the uninstall log (moved
+// into destPath in every case) and, after a cancel, rolls everything back
+// from it. PANEL_DONE, or PANEL_QUIT after a cancel.
+int panelInstalling(void);
+
+// Writes the archive member qvuninst.exe unchanged to the Windows directory.
+// 0 after ErrUninstOpen or ErrUninstWrite.
+int copyUninstallToWindows(void);
+
+// ---- Outcome ---------------------------------------------------------------------------
+
+// The number of items of the last installation that could not be installed:
+// folders, files, a missing file list, registry entries, the uninstaller,
+// the uninstall log. 0 when everything is in place.
+int installFailures(void);
+
+// Removes what the last installation made, as the user's Uninstall does:
+// runs the uninstall command it registered ([Registry Settings] Title) and
+// waits for it. Without one, removes the files and folders the uninstall
+// log lists (deinstall). 1 when everything was removed.
+int rollBackInstall(void);

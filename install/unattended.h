@@ -1,0 +1,52 @@
+// unattended: setup /S, the installation without a screen, for scripts and
+// tests.
+//
+//   setup /S [/TYPE=name] [/D=path]
+//
+// Index
+//   command line ........ UnattendedOptions, unattendedParse
+//   the side ............ installUnattendedUi
+//   the run ............. unattendedInstall
+//
+// The run takes the same steps as the panels (install/panels): the checks of
+// Next, the copy, the registry entries, shortcuts and uninstaller, the log.
+// Each step prints one line on standard output, the copy its progress (a bar
+// on a terminal, otherwise a line every 5 percent), and every message the
+// panels would show in a box goes to standard error as one line. Ctrl+C
+// during the copy cancels it: everything is rolled back.
+#pragma once
+
+#include <cstddef>
+
+#include "install/panels.h"
+#include "install/settings.h"
+
+// Exit status of setup /S.
+enum {
+    UNATTENDED_OK = 0,        // everything was installed
+    UNATTENDED_FAILED = 1,    // some items could not be installed, or nothing could start
+    UNATTENDED_USAGE = 2,     // a usage error
+    UNATTENDED_CANCELLED = 3, // interrupted; everything was rolled back
+};
+
+struct UnattendedOptions {
+    int silent;               // /S given
+    int help, version;        // --help (-h, /?), --version
+    char type[INST_NAME_LEN]; // /TYPE=name, "" for the first type
+    char dir[INST_PATH_LEN];  // /D=path, "" for [Install] DefaultDirectory
+};
+
+// Reads setup's arguments (argv[1] on). Switches are /S, /TYPE=name and
+// /D=path (their names in any case); /D= comes last and its path runs to the
+// end of the line, spaces included (each run of spaces between arguments
+// counts as one; quote a path with two spaces in a row). 1, or 0 with a
+// one-line reason in error for a usage error (an unknown argument, a switch
+// twice, an empty or too long value, /TYPE or /D without /S).
+int unattendedParse(int argc, char** argv, UnattendedOptions* out, char* error, size_t errorSize);
+
+// The unattended side of the panels' screen seam.
+extern const InstallUi installUnattendedUi;
+
+// Installs with the options, the script being loaded (initSettings) and
+// sourcePath set. Returns the exit status (UNATTENDED_*).
+int unattendedInstall(const UnattendedOptions* options);

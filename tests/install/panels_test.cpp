@@ -1,0 +1,373 @@
+// The installation behind the panels, through a test side of the screen
+// seam: the checks of Next, the copy block by block with its polls and
+// progress, the cancel question answered yes and no, every failure of the
+// copy, and the count of failures.
+#include "tests/install/fixture.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include "install/instsys.h"
+#include "install/panels.h"
+#include "install/uninst.h"
+#include "lib/host/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the test side saw, and when it answers the cancel question.
+struct Seen {
+    int polls = 0;
+    int updates = 0;
+    uint32_t lastWritten = 0, lastTotal = 0;
+    int cancelAtPoll = -1; // the poll that reports Escape
+    bool answerYes = false;
+    int questions = 0;
+    int mouseHidden = 0; // hide minus show
+    std::vector<std::string> steps, notices;
+    std::vector<std::string> questionsAsked;
+};
+Seen* seen;
+
+const InstallUi kTestUi = {
+    .showBackground = [](const char*) {},
+    .hideMouse = [] { seen->mouseHidden++; },
+    .showMouse = [] { seen->mouseHidden--; },
+    .step = [](const char* t) { seen->steps.emplace_back(t); },
+    .progressInit = [](const char*, const char*) { return 1; },
+    .progressUpdate =
+        [](uint32_t w, uint32_t t) {
+            seen->updates++;
+            seen->lastWritten = w;
+            seen->lastTotal = t;
+        },
+    .progressClose = [] {},
+    .notice = [](const char* t) { seen->notices.emplace_back(t); },
+    .pollCancel = [] { return ++seen->polls == seen->cancelAtPoll ? 1 : 0; },
+    .askCancel =
+        [](const char* q) {
+            seen->questionsAsked.emplace_back(q);
+            return seen->answerYes ? 1 : 0;
+        },
+};
+
+const char* kScript = "[Install]\n"
+                      "Title=Test Game\n"
+                      "InstallTypes=Typical, Tiny\n"
+                      "[Typical]\n"
+                      "List=typ.lst\n"
+                      "[Tiny]\n"
+                      "List=tiny.lst\n"
+                      "[Registry Settings]\n"
+                      "Title=Test Game\n"
+                      "Company=Quorvale\n"
+                      "Executable=GAME.EXE\n"
+                      "Version=1.0\n"
+                      "[Shortcuts]\n"
+                      "Folder=Test Game\n"
+                      "ProductTitle=Test Game\n"
+                      "ProductExe=GAME.EXE\n"
+                      "ReadmeFile=README.TXT\n"
+                      "[Strings]\n"
+                      "ErrNoDrivesFree=No drive has room.\n"
+                      "ErrNoDrive=No such drive.\n"
+                      "ErrFreeSpace=Drive %c: is too small.\n"
+                      "ErrFileList=No file list.\n"
+                      "ErrCreateDir=Cannot make %s\n"
+                      "ErrOpenWriteFile=Cannot create %s\n"
+                      "ErrReadFile=Cannot read %s\n"
+                      "ErrWriteFile=Error %d writing %s\n"
+                      "InstallCancelStr=Cancel the installation?\n"
+                      "ErrUninstOpen=No uninstaller.\n"
+                      "ErrUninstWrite=Cannot write the uninstaller.\n"
+                      "ErrMovingUninst=Cannot move the log to %s\n"
+                      "ErrFindUninstLog=No log %s\n"
+                      "ErrDeinstall=Some things were left.\n"
+                      "DriveListEntry=%c: %u MB\n";
+
+// Free space of the fake machine: C has plenty, E little, others none.
+int fakeFree(char letter, uint32_t* bytes) {
+    switch (letter) {
+        case 'C':
+            *bytes = 500000000u;
+            return HOST_OK;
+        case 'E':
+            *bytes = 1000u;
+            return HOST_OK;
+        default:
+            return HOST_ENOENT;
+    }
+}
+
+class Panels : public InstallFixture {
+protected:
+    Seen s;
+    fs::path driveC;
+    const InstallUi* oldUi = nullptr;
+
+    void SetUp() override {
+        InstallFixture::SetUp();
+        seen = &s;
+        oldUi = panelsSetUi(&kTestUi);
+        instSetFreeSpaceFunc(fakeFree);
+        driveC = root / "drive_c";
+        // A game, a file over two pieces, an empty file, a nested folder.
+        write("GAME.EXE", pattern(3 * 8192 + 100, 1));
+        write("README.TXT", "Read me.\r\n");
+        write("DATA/BIG.DAT", pattern(TRANSFER_PIECE + 5000, 2));
+        write("DATA/EMPTY.SAV", "");
+        write("DATA/LEVELS/L1.MAP", pattern(8192, 3));
+        write("qvuninst.exe", "#!/bin/sh\nexit 0\n");
+        write("install.ini", kScript);
+        write("typ.lst", "s=" + std::to_string(totalTypical()) +
+                             "\nd=DATA\nd=DATA\\LEVELS\nf=GAME.EXE\nf=README.TXT\n"
+                             "f=DATA\\BIG.DAT\nf=DATA\\EMPTY.SAV\nf=DATA\\LEVELS\\L1.MAP\n");
+        write("tiny.lst", "s=10\nf=README.TXT\n");
+        loadScript();
+        ASSERT_EQ(initInstTypes(), 1);
+        initDriveSizes();
+    }
+    void TearDown() override {
+        freeDriveSizes();
+        instSetFreeSpaceFunc(nullptr);
+        panelsSetUi(oldUi);
+        seen = nullptr;
+        InstallFixture::TearDown();
+    }
+    static std::string pattern(size_t n, int seed) {
+        std::string out(n, '\0');
+        uint32_t x = 2463534242u + uint32_t(seed);
+        for (char& c : out) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = char(x);
+        }
+        return out;
+    }
+    static size_t totalTypical() {
+        return (3 * 8192 + 100) + 10 + (TRANSFER_PIECE + 5000) + 0 + 8192;
+    }
+    static int blocksOf(size_t n) { return int((n + 8191) / 8192); }
+    static int blocksTypical() {
+        return blocksOf(3 * 8192 + 100) + 1 + blocksOf(TRANSFER_PIECE + 5000) + 0 + 1;
+    }
+    fs::path installed(const std::string& rel) { return driveC / "GAME" / rel; }
+    std::string log() { return read(installed("uninst.log")); }
+    // Next with the type and \GAME on drive C.
+    void next(int type = 0) { ASSERT_EQ(installPanelNext(type, 0, "\\GAME"), 1); }
+    static bool keyExists(const char* key) {
+        HostRegKey* k = nullptr;
+        if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, key, &k) != HOST_OK) return false;
+        host_reg_close(k);
+        return true;
+    }
+};
+
+TEST_F(Panels, NextBuildsTheDestinationOrRefuses) {
+    const std::string tooLong(300, 'x');
+    struct Case {
+        int type;
+        const char* text;
+        const char* dest;    // null: refused
+        const char* message; // the box of a refusal
+    } cases[] = {
+        {0, "\\GAMES\\X", "C:\\GAMES\\X", nullptr},
+        {0, "GAMES\\X", "C:\\GAMES\\X", nullptr},
+        {0, "c:\\ok", "c:\\ok", nullptr},
+        {1, "E:\\X", "E:\\X", nullptr}, // 10 bytes x 1.13 fit in E's 1000
+        {0, "e:\\x", nullptr, "Drive e: is too small."},
+        {0, "Q:\\X", nullptr, "No such drive."},
+        {0, "1:\\X", nullptr, "No such drive."},
+        {0, tooLong.c_str(), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        destPath[0] = '\0';
+        std::string text = c.text;
+        int r = installPanelNext(c.type, 0, text.c_str());
+        EXPECT_EQ(r, c.dest ? 1 : 0) << text;
+        if (c.dest) {
+            EXPECT_STREQ(destPath, c.dest);
+            EXPECT_EQ(installType, c.type);
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            uninstClose(); // the log Next opened
+        } else if (c.message) {
+            ASSERT_EQ(messages.size(), 1u) << text;
+            EXPECT_EQ(messages[0], c.message);
+        } else {
+            EXPECT_EQ(messages.size(), 1u); // too long: ErrCreateDir
+        }
+    }
+    // The destination was made and logged.
+    EXPECT_TRUE(fs::is_directory(driveC / "GAMES" / "X"));
+}
+
+TEST_F(Panels, NextWithoutAnyDriveRefuses) {
+    instSetFreeSpaceFunc([](char, uint32_t* b) -> int { *b = 0; return HOST_OK; });
+    initDriveSizes();
+    EXPECT_EQ(installPanelNext(0, 0, "C:\\X"), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "No drive has room.");
+    EXPECT_FALSE(fs::exists(driveC / "X"));
+}
+
+TEST_F(Panels, InstallCopiesEveryFileBlockByBlockAndLogsIt) {
+    next();
+    EXPECT_EQ(panelInstalling(), PANEL_DONE);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(installFailures(), 0);
+    for (const char* f : {"GAME.EXE", "README.TXT", "DATA/BIG.DAT", "DATA/EMPTY.SAV",
+                          "DATA/LEVELS/L1.MAP"})
+        EXPECT_EQ(read(installed(f)), read(cd / f)) << f;
+    EXPECT_EQ(fs::file_size(installed("DATA/EMPTY.SAV")), 0u);
+    // One poll and one progress update per block of 8192 bytes.
+    EXPECT_EQ(s.polls, blocksTypical());
+    EXPECT_EQ(s.updates, blocksTypical());
+    EXPECT_EQ(s.lastWritten, totalTypical());
+    EXPECT_EQ(s.lastTotal, totalTypical());
+    EXPECT_EQ(s.mouseHidden, 0);
+    // The log: folders before their files, every file, then the registry.
+    std::string l = log();
+    const char* order[] = {"MadeDir C:\\GAME\r\n",
+                           "MadeDir C:\\GAME\\DATA\r\n",
+                           "MadeDir C:\\GAME\\DATA\\LEVELS\r\n",
+                           "Copied C:\\GAME\\GAME.EXE\r\n",
+                           "Copied C:\\GAME\\README.TXT\r\n",
+                           "Copied C:\\GAME\\DATA\\BIG.DAT\r\n",
+                           "Copied C:\\GAME\\DATA\\EMPTY.SAV\r\n",
+                           "Copied C:\\GAME\\DATA\\LEVELS\\L1.MAP\r\n",
+                           "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\r\n",
+                           "MadeShortcut C:\\WINDOWS\\Start Menu\\Programs\\Test Game\\Test "
+                           "Game.lnk\r\n",
+                           "-- Log End--\r\n"};
+    size_t at = 0;
+    for (const char* line : order) {
+        size_t found = l.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << l;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_TRUE(keyExists("SOFTWARE\\Quorvale\\Test Game\\1.0"));
+    EXPECT_TRUE(fs::exists(driveC / "WINDOWS" / "qvuninst.exe"));
+    EXPECT_FALSE(fs::exists(driveC / "uninst.log")); // moved into the destination
+    // The steps, in their order.
+    std::vector<std::string> steps = {"Copying files", "Adding registry keys",
+                                      "Making shortcuts", "Placing the uninstaller",
+                                      "Closing the uninstall log"};
+    EXPECT_EQ(s.steps, steps);
+}
+
+TEST_F(Panels, EscapeAnsweredYesRollsEverythingBack) {
+    next();
+    s.cancelAtPoll = blocksOf(3 * 8192 + 100) + 1 + 50; // inside BIG.DAT
+    s.answerYes = true;
+    EXPECT_EQ(panelInstalling(), PANEL_QUIT);
+    EXPECT_EQ(s.questionsAsked, std::vector<std::string>{"Cancel the installation?"});
+    EXPECT_EQ(s.polls, s.cancelAtPoll); // nothing after the answer
+    EXPECT_EQ(s.mouseHidden, -1);        // the cursor stays shown after yes
+    EXPECT_FALSE(fs::exists(driveC / "GAME"));
+    EXPECT_FALSE(fs::exists(driveC / "uninst.log"));
+    EXPECT_FALSE(keyExists("SOFTWARE\\Quorvale"));
+    EXPECT_FALSE(fs::exists(driveC / "WINDOWS" / "qvuninst.exe"));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+}
+
+TEST_F(Panels, EscapeAnsweredNoGoesOnWithTheSameBlock) {
+    next();
+    s.cancelAtPoll = 3;
+    s.answerYes = false;
+    EXPECT_EQ(panelInstalling(), PANEL_DONE);
+    EXPECT_EQ(s.questionsAsked.size(), 1u);
+    EXPECT_EQ(s.mouseHidden, 0);
+    EXPECT_EQ(s.polls, blocksTypical());
+    EXPECT_EQ(read(installed("GAME.EXE")), read(cd / "GAME.EXE"));
+    EXPECT_NE(log().find("Copied C:\\GAME\\GAME.EXE"), std::string::npos);
+    EXPECT_EQ(installFailures(), 0);
+}
+
+TEST_F(Panels, EveryFailureOfTheCopyIsShownAndCounted) {
+    fs::create_directories(driveC / "GAME");
+    write("typ.lst", "s=100\n"
+                     "f=NOWHERE\\A.TXT\n"   // its folder was never made
+                     "f=MISSING.TXT\n"      // not on the CD
+                     "d=BLOCKED\\SUB\n"     // a file stands where the folder goes
+                     "f=..\\..\\WINDOWS\\X\n" // outside the destination
+                     "d=C:\\ELSEWHERE\n"
+                     "f=\\ROOT.TXT\n"
+                     "f=README.TXT\n");
+    std::ofstream(driveC / "GAME" / "BLOCKED") << "x";
+    settingsClose();
+    db_exit();
+    loadScript();
+    ASSERT_EQ(initInstTypes(), 1);
+    next();
+    transferFiles();
+    std::vector<std::string> expected = {
+        "Cannot create C:\\GAME\\NOWHERE\\A.TXT", "Cannot read MISSING.TXT",
+        "Cannot make C:\\GAME\\BLOCKED\\SUB",     "Cannot create ..\\..\\WINDOWS\\X",
+        "Cannot make C:\\ELSEWHERE",              "Cannot create \\ROOT.TXT",
+    };
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(installFailures(), 6);
+    uninstClose();
+    std::string l = log();
+    // The unreadable source stays logged (its empty copy is removed on
+    // uninstall); a file that could not be created is not.
+    EXPECT_NE(l.find("Copied C:\\GAME\\MISSING.TXT"), std::string::npos);
+    EXPECT_TRUE(fs::exists(installed("MISSING.TXT")));
+    EXPECT_EQ(l.find("A.TXT"), std::string::npos);
+    EXPECT_NE(l.find("Copied C:\\GAME\\README.TXT"), std::string::npos);
+    EXPECT_FALSE(fs::exists(driveC / "ELSEWHERE"));
+    EXPECT_FALSE(fs::exists(driveC / "WINDOWS" / "X"));
+}
+
+TEST_F(Panels, MissingFileListIsAFailure) {
+    write("install.ini", std::string(kScript) + "[Tiny]\nList=gone.lst\n");
+    settingsClose();
+    db_exit();
+    loadScript();
+    ASSERT_EQ(initInstTypes(), 1);
+    messages.clear();
+    next(1);
+    EXPECT_EQ(panelInstalling(), PANEL_DONE);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "No file list.");
+    EXPECT_EQ(installFailures(), 1);
+}
+
+TEST_F(Panels, WriteFailureRemovesThePartialFile) {
+    next();
+    // Files may grow to 64 KiB: BIG.DAT fails part way, as on a full disk.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = {64 * 1024, old.rlim_max};
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    transferFiles();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Error 27 writing C:\\GAME\\DATA\\BIG.DAT"); // EFBIG
+    EXPECT_EQ(installFailures(), 1);
+    EXPECT_FALSE(fs::exists(installed("DATA/BIG.DAT")));
+    uninstClose();
+    EXPECT_EQ(log().find("BIG.DAT"), std::string::npos);
+    // The files after it were still copied.
+    EXPECT_EQ(read(installed("DATA/LEVELS/L1.MAP")), read(cd / "DATA/LEVELS/L1.MAP"));
+}
+
+TEST_F(Panels, TheSourceItselfIsNeverEmptied) {
+    // Installing into the CD's own folder (drive D): the copy would truncate
+    // its source.
+    instSetFreeSpaceFunc([](char, uint32_t* b) -> int { *b = 500000000u; return HOST_OK; });
+    initDriveSizes();
+    ASSERT_EQ(installPanelNext(1, 0, "D:\\"), 1);
+    std::string before = read(cd / "README.TXT");
+    transferFiles();
+    EXPECT_EQ(read(cd / "README.TXT"), before);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Cannot create D:\\README.TXT");
+    uninstClose();
+}
+
+} // namespace

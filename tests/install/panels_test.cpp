@@ -203,7 +203,10 @@ TEST_F(Panels, NextBuildsTheDestinationOrRefuses) {
 }
 
 TEST_F(Panels, NextWithoutAnyDriveRefuses) {
-    instSetFreeSpaceFunc([](char, uint32_t* b) -> int { *b = 0; return HOST_OK; });
+    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
+        *b = 0;
+        return HOST_OK;
+    });
     initDriveSizes();
     EXPECT_EQ(installPanelNext(0, 0, "C:\\X"), 0);
     ASSERT_EQ(messages.size(), 1u);
@@ -216,8 +219,8 @@ TEST_F(Panels, InstallCopiesEveryFileBlockByBlockAndLogsIt) {
     EXPECT_EQ(panelInstalling(), PANEL_DONE);
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(installFailures(), 0);
-    for (const char* f : {"GAME.EXE", "README.TXT", "DATA/BIG.DAT", "DATA/EMPTY.SAV",
-                          "DATA/LEVELS/L1.MAP"})
+    for (const char* f :
+         {"GAME.EXE", "README.TXT", "DATA/BIG.DAT", "DATA/EMPTY.SAV", "DATA/LEVELS/L1.MAP"})
         EXPECT_EQ(read(installed(f)), read(cd / f)) << f;
     EXPECT_EQ(fs::file_size(installed("DATA/EMPTY.SAV")), 0u);
     // One poll and one progress update per block of 8192 bytes.
@@ -250,9 +253,8 @@ TEST_F(Panels, InstallCopiesEveryFileBlockByBlockAndLogsIt) {
     EXPECT_TRUE(fs::exists(driveC / "WINDOWS" / "qvuninst.exe"));
     EXPECT_FALSE(fs::exists(driveC / "uninst.log")); // moved into the destination
     // The steps, in their order.
-    std::vector<std::string> steps = {"Copying files", "Adding registry keys",
-                                      "Making shortcuts", "Placing the uninstaller",
-                                      "Closing the uninstall log"};
+    std::vector<std::string> steps = {"Copying files", "Adding registry keys", "Making shortcuts",
+                                      "Placing the uninstaller", "Closing the uninstall log"};
     EXPECT_EQ(s.steps, steps);
 }
 
@@ -263,7 +265,7 @@ TEST_F(Panels, EscapeAnsweredYesRollsEverythingBack) {
     EXPECT_EQ(panelInstalling(), PANEL_QUIT);
     EXPECT_EQ(s.questionsAsked, std::vector<std::string>{"Cancel the installation?"});
     EXPECT_EQ(s.polls, s.cancelAtPoll); // nothing after the answer
-    EXPECT_EQ(s.mouseHidden, -1);        // the cursor stays shown after yes
+    EXPECT_EQ(s.mouseHidden, -1);       // the cursor stays shown after yes
     EXPECT_FALSE(fs::exists(driveC / "GAME"));
     EXPECT_FALSE(fs::exists(driveC / "uninst.log"));
     EXPECT_FALSE(keyExists("SOFTWARE\\Quorvale"));
@@ -287,9 +289,9 @@ TEST_F(Panels, EscapeAnsweredNoGoesOnWithTheSameBlock) {
 TEST_F(Panels, EveryFailureOfTheCopyIsShownAndCounted) {
     fs::create_directories(driveC / "GAME");
     write("typ.lst", "s=100\n"
-                     "f=NOWHERE\\A.TXT\n"   // its folder was never made
-                     "f=MISSING.TXT\n"      // not on the CD
-                     "d=BLOCKED\\SUB\n"     // a file stands where the folder goes
+                     "f=NOWHERE\\A.TXT\n"     // its folder was never made
+                     "f=MISSING.TXT\n"        // not on the CD
+                     "d=BLOCKED\\SUB\n"       // a file stands where the folder goes
                      "f=..\\..\\WINDOWS\\X\n" // outside the destination
                      "d=C:\\ELSEWHERE\n"
                      "f=\\ROOT.TXT\n"
@@ -302,9 +304,12 @@ TEST_F(Panels, EveryFailureOfTheCopyIsShownAndCounted) {
     next();
     transferFiles();
     std::vector<std::string> expected = {
-        "Cannot create C:\\GAME\\NOWHERE\\A.TXT", "Cannot read MISSING.TXT",
-        "Cannot make C:\\GAME\\BLOCKED\\SUB",     "Cannot create ..\\..\\WINDOWS\\X",
-        "Cannot make C:\\ELSEWHERE",              "Cannot create \\ROOT.TXT",
+        "Cannot create C:\\GAME\\NOWHERE\\A.TXT",
+        "Cannot read MISSING.TXT",
+        "Cannot make C:\\GAME\\BLOCKED\\SUB",
+        "Cannot create ..\\..\\WINDOWS\\X",
+        "Cannot make C:\\ELSEWHERE",
+        "Cannot create \\ROOT.TXT",
     };
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(installFailures(), 6);
@@ -359,7 +364,10 @@ TEST_F(Panels, WriteFailureRemovesThePartialFile) {
 TEST_F(Panels, TheSourceItselfIsNeverEmptied) {
     // Installing into the CD's own folder (drive D): the copy would truncate
     // its source.
-    instSetFreeSpaceFunc([](char, uint32_t* b) -> int { *b = 500000000u; return HOST_OK; });
+    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
+        *b = 500000000u;
+        return HOST_OK;
+    });
     initDriveSizes();
     ASSERT_EQ(installPanelNext(1, 0, "D:\\"), 1);
     std::string before = read(cd / "README.TXT");

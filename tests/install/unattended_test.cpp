@@ -1,0 +1,499 @@
+// setup /S end to end: the real program on a CD packed at test time with
+// qvdat, started from another folder, in a throw-away machine root. Checks
+// what a user would: the files byte for byte, the uninstall log, the
+// registry file, the shortcuts; then the registered uninstall command leaves
+// the machine as it was. Also: usage errors, Ctrl+C during the copy, a drive
+// too small, a disk that fills up during the copy.
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "lib/host/host.h"
+#include "lib/host/shortcut.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kScript = R"([Install]
+Title=Test Game
+DefaultDirectory=\TESTGAME
+InstallTypes=Typical, Full, Liar, Stream
+[Typical]
+List=TYP%os%.LST
+FullName=Typical (%.1f MB)
+[Full]
+List=FULL.LST
+FullName=Full (%.1f MB)
+[Liar]
+List=LIAR.LST
+FullName=Understated (%.1f MB)
+[Stream]
+List=STREAM.LST
+[Registry Settings]
+Title=Test Game
+Company=Quorvale
+Executable=GAME.EXE
+Version=1.0
+[Shortcuts]
+Folder=Test Game
+ProductTitle=Test Game
+ProductExe=GAME.EXE
+Readme=Test Game Read Me
+ReadmeFile=README.TXT
+[End]
+Run=SETUP\WELCOME.EXE
+[Strings]
+ProgramName=Test Game Setup
+DriveListEntry=%c: %u MB
+ErrNoDrivesFree=No drive has enough free space.
+ErrFreeSpace=Drive %c: does not have enough free space.
+ErrNoDrive=That drive does not exist.
+ErrFileList=The file list is missing.
+ErrCreateDir=The folder %s could not be created.
+ErrOpenWriteFile=The file %s could not be created.
+ErrReadFile=The file %s could not be read.
+ErrWriteFile=Error %d while writing %s.\nThe disk may be full.
+InstallCancelStr=Cancel the installation?
+ErrCreateRegKey=The key %s could not be created.
+ErrUninstOpen=The uninstaller is missing.
+ErrUninstWrite=The uninstaller could not be written.
+ErrMovingUninst=The log could not be moved to %s.
+ErrFindUninstLog=The log %s is missing.
+ErrDeinstall=Some files could not be removed.
+)";
+
+// The CD's files: name (DOS form) and size.
+const std::vector<std::pair<std::string, size_t>> kFiles = {
+    {"GAME.EXE", 3 * 8192 + 100},   {"README.TXT", 40},
+    {"DATA\\LEVELS\\L1.MAP", 8192}, {"DATA\\LEVELS\\DEEP\\L2.MAP", 9000},
+    {"DATA\\EMPTY.SAV", 0},         {"DATA\\MUSIC\\THEME.WAV", 3 * 1024 * 1024 + 17},
+    {"EXTRAS\\MANUAL.TXT", 5000},
+};
+
+std::string pattern(size_t n, uint32_t seed) {
+    std::string out(n, '\0');
+    uint32_t x = 2463534242u ^ (seed * 2654435761u);
+    for (char& c : out) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = char(x);
+    }
+    return out;
+}
+
+std::string native(std::string dos) {
+    for (char& c : dos)
+        if (c == '\\') c = '/';
+    return dos;
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Starts argv in cwd with standard output and error into files; the pid.
+pid_t spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out,
+            const fs::path& err) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+using Snapshot = std::map<std::string, std::string>;
+
+class Unattended : public ::testing::Test {
+protected:
+    fs::path tmp, root, cd, elsewhere, c;
+    fs::path setup; // the installer on the CD
+    Snapshot before;
+
+    // install.dat is packed once for the suite (the uninstaller in it is
+    // large): the script, the file lists and the real uninstaller.
+    static inline fs::path archive;
+    static void SetUpTestSuite() {
+        char templ[] = "/tmp/qvunattended_datXXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        fs::path pack = fs::path(templ) / "pack";
+        writeFile(pack / "INSTALL.INI", kScript);
+        std::string typical = "d=DATA\nd=DATA\\LEVELS\nf=GAME.EXE\nf=README.TXT\n"
+                              "f=DATA\\LEVELS\\L1.MAP\n";
+        writeFile(pack / "TYPWIN.LST", "s=" + std::to_string(sizeOf(typical)) + "\n" + typical);
+        std::string full = "d=DATA\nd=DATA\\LEVELS\nd=DATA\\LEVELS\\DEEP\nd=DATA\\MUSIC\n"
+                           "d=DATA\\SAVES\nd=EXTRAS\n";
+        for (const auto& [name, size] : kFiles) full += "f=" + name + "\n";
+        writeFile(pack / "FULL.LST", "s=" + std::to_string(sizeOf(full)) + "\n" + full);
+        // A list that claims 1000 bytes and copies 600 KiB.
+        writeFile(pack / "LIAR.LST", "s=1000\nf=README.TXT\nf=BIG.DAT\nf=GAME.EXE\n");
+        writeFile(pack / "STREAM.LST", "s=100000\nf=README.TXT\nf=STREAM.DAT\nf=GAME.EXE\n");
+        fs::copy_file(QVUNINST_BIN, pack / "QVUNINST.EXE");
+        fs::path out = fs::path(templ) / "install.dat";
+        std::string cmd = std::string("'") + QVDAT_BIN + "' create -m store '" + out.string() +
+                          "' '" + pack.string() + "' >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        archive = out;
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!archive.empty()) fs::remove_all(archive.parent_path(), ec);
+        archive.clear();
+    }
+    // The bytes a list's f= lines copy.
+    static size_t sizeOf(const std::string& list) {
+        size_t total = 0, pos = 0;
+        while ((pos = list.find("f=", pos)) != std::string::npos) {
+            size_t end = list.find('\n', pos);
+            std::string name = list.substr(pos + 2, end - pos - 2);
+            for (const auto& [file, size] : kFiles)
+                if (file == name) total += size;
+            pos = end;
+        }
+        return total;
+    }
+
+    void SetUp() override {
+        char templ[] = "/tmp/qvunattendedXXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        tmp = fs::canonical(templ);
+        root = tmp / "root";
+        cd = tmp / "cd";
+        elsewhere = tmp / "elsewhere";
+        c = root / "drive_c";
+        fs::create_directories(elsewhere);
+        setenv("QV_ROOT", root.c_str(), 1);
+        setenv("QV_VIDEO", "headless", 1);
+        unsetenv("QV_SCRIPT");
+        unsetenv("QV_TRANSCRIPT");
+        unsetenv("DEBUGACTIVE");
+
+        uint32_t seed = 1;
+        for (const auto& [name, size] : kFiles) writeFile(cd / native(name), pattern(size, seed++));
+        writeFile(cd / "BIG.DAT", pattern(600 * 1024, 99));
+        writeFile(cd / "SETUP" / "WELCOME.EXE", "#!/bin/sh\nexit 0\n");
+
+        ASSERT_FALSE(archive.empty());
+        fs::copy_file(archive, cd / "install.dat");
+        setup = cd / "INSTALL";
+        fs::copy_file(SETUP_BIN, setup);
+
+        // The machine as a user has it before the installation.
+        host_exit();
+        ASSERT_EQ(host_init(), HOST_OK);
+        before = snapshot();
+    }
+    void TearDown() override {
+        host_exit();
+        std::error_code ec;
+        fs::remove_all(tmp, ec);
+    }
+
+    Result run(std::vector<std::string> args, const fs::path& cwd) {
+        Result r;
+        r.status = waitFor(spawn(args, cwd, tmp / "out.txt", tmp / "err.txt"));
+        r.out = readFile(tmp / "out.txt");
+        r.err = readFile(tmp / "err.txt");
+        return r;
+    }
+    Result install(std::vector<std::string> switches) {
+        switches.insert(switches.begin(), setup.string());
+        return run(switches, elsewhere);
+    }
+
+    Snapshot snapshot() {
+        Snapshot s;
+        for (auto& e : fs::recursive_directory_iterator(root)) {
+            std::string rel = e.path().lexically_relative(root).string();
+            if (e.is_symlink())
+                s[rel] = "<link " + fs::read_symlink(e.path()).string() + ">";
+            else if (e.is_directory())
+                s[rel] = "<dir>";
+            else
+                s[rel] = readFile(e.path());
+        }
+        return s;
+    }
+    static std::string diff(const Snapshot& a, const Snapshot& b) {
+        std::string out;
+        for (auto& [k, v] : a)
+            if (!b.count(k))
+                out += "gone: " + k + "\n";
+            else if (b.at(k) != v)
+                out += "changed: " + k + "\n";
+        for (auto& [k, v] : b)
+            if (!a.count(k)) out += "new: " + k + "\n";
+        return out;
+    }
+
+    // The log's entries, between its begin and end lines.
+    static std::vector<std::string> entries(const fs::path& log) {
+        std::string text = readFile(log);
+        std::vector<std::string> out;
+        size_t at = text.find("-- Log Begin --\r\n");
+        if (at == std::string::npos) return out;
+        at += 17;
+        size_t end;
+        while ((end = text.find("\r\n", at)) != std::string::npos) {
+            out.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        return out;
+    }
+
+    // Runs the uninstall command the installer registered, headless,
+    // answering yes; its exit status.
+    int uninstall() {
+        std::string reg = readFile(root / "registry.reg");
+        std::string key = "\"UninstallString\"=\"";
+        size_t at = reg.find(key);
+        if (at == std::string::npos) return -1;
+        at += key.size();
+        std::string command;
+        for (size_t i = at; i < reg.size() && reg[i] != '"'; i++) {
+            if (reg[i] == '\\') i++;
+            command += reg[i];
+        }
+        writeFile(tmp / "script.txt", "answer yes\nanswer ok\n");
+        setenv("QV_SCRIPT", (tmp / "script.txt").c_str(), 1);
+        int status = -1;
+        host_run(nullptr, command.c_str(), nullptr, 1, &status);
+        unsetenv("QV_SCRIPT");
+        return status;
+    }
+
+    // Whether a small tmpfs can be mounted here (a user and mount namespace).
+    static bool canMountTmpfs() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
+    // setup /S on a drive E: that is a tmpfs of kib KiB, made for this run
+    // in a namespace of its own (or, where none can be made, a file-size
+    // limit of kib KiB on the whole run). *drive is where the drive's
+    // contents can be read afterwards (the tmpfs is copied out before it
+    // goes with its namespace).
+    Result installOnSmallDrive(size_t kib, std::vector<std::string> switches, fs::path* drive) {
+        fs::path mnt = tmp / "small";
+        fs::create_directories(mnt);
+        fs::create_symlink(mnt, root / "dosdevices" / "e:");
+        std::vector<std::string> args;
+        if (canMountTmpfs()) {
+            *drive = tmp / "kept";
+            fs::create_directories(*drive);
+            args = {"unshare",
+                    "-rm",
+                    "sh",
+                    "-c",
+                    "mount -t tmpfs -o size=" + std::to_string(kib) +
+                        "k tmpfs \"$1\" || exit 99; m=$1; k=$2; shift 2; \"$@\"; s=$?; "
+                        "cp -a \"$m/.\" \"$k/\"; exit $s",
+                    "sh",
+                    mnt.string(),
+                    drive->string(),
+                    setup.string()};
+        } else {
+            *drive = mnt;
+            args = {"sh", "-c",
+                    "trap '' XFSZ; ulimit -f " + std::to_string(kib) + " && exec \"$@\"", "sh",
+                    setup.string()};
+        }
+        args.insert(args.end(), switches.begin(), switches.end());
+        return run(args, elsewhere);
+    }
+};
+
+TEST_F(Unattended, InstallsEverythingAndUninstallLeavesTheMachineAsItWas) {
+    Result r = install({"/S", "/type=FULL", "/D=C:\\Program", "Files\\Test", "Game"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    // One line a step, the progress in steps of 5 percent (not a terminal).
+    for (const char* line : {"Test Game Setup\n", "Install type: Full (",
+                             "Installing into C:\\Program Files\\Test Game\n", "Copying files\n",
+                             "  5%\n", "  100%\n", "Adding registry keys\n", "Making shortcuts\n",
+                             "Placing the uninstaller\n", "Closing the uninstall log\n",
+                             "Installed into C:\\Program Files\\Test Game (the follow-up programs"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+    fs::path dest = c / "Program Files" / "Test Game";
+    for (const auto& [name, size] : kFiles)
+        EXPECT_EQ(readFile(dest / native(name)), readFile(cd / native(name))) << name;
+    EXPECT_TRUE(fs::is_directory(dest / "DATA" / "SAVES"));
+
+    std::vector<std::string> log = entries(dest / "uninst.log");
+    std::vector<std::string> want = {"MadeDir C:\\Program Files",
+                                     "MadeDir C:\\Program Files\\Test Game",
+                                     "MadeDir C:\\Program Files\\Test Game\\DATA",
+                                     "MadeDir C:\\Program Files\\Test Game\\DATA\\LEVELS",
+                                     "MadeDir C:\\Program Files\\Test Game\\DATA\\LEVELS\\DEEP",
+                                     "MadeDir C:\\Program Files\\Test Game\\DATA\\MUSIC",
+                                     "MadeDir C:\\Program Files\\Test Game\\DATA\\SAVES",
+                                     "MadeDir C:\\Program Files\\Test Game\\EXTRAS"};
+    for (const auto& [name, size] : kFiles)
+        want.push_back("Copied C:\\Program Files\\Test Game\\" + name);
+    ASSERT_GE(log.size(), want.size() + 3);
+    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(log[i], want[i]);
+    EXPECT_EQ(log[want.size()], "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE");
+    const std::string folder = "C:\\WINDOWS\\Start Menu\\Programs\\Test Game";
+    EXPECT_EQ(log[log.size() - 4], "MadeDir " + folder);
+    EXPECT_EQ(log[log.size() - 3], "MadeShortcut " + folder + "\\Test Game.lnk");
+    EXPECT_EQ(log[log.size() - 2], "MadeShortcut " + folder + "\\Test Game Read Me.lnk");
+    EXPECT_EQ(log.back(), "-- Log End--");
+
+    std::string reg = readFile(root / "registry.reg");
+    for (const char* text :
+         {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Test Game\\1.0]",
+          "@=\"C:\\\\Program Files\\\\Test Game\\\\GAME.EXE\"",
+          "\"Path\"=\"C:\\\\Program Files\\\\Test Game\"", "\"DisplayName\"=\"Test Game\"",
+          "\"UninstallString\"=\"C:\\\\WINDOWS\\\\qvuninst.exe -fC:\\\\Program Files\\\\Test "
+          "Game\\\\uninst.log\""})
+        EXPECT_NE(reg.find(text), std::string::npos) << text;
+
+    HostShortcut link{};
+    ASSERT_EQ(host_lnk_read((folder + "\\Test Game.lnk").c_str(), &link), HOST_OK);
+    EXPECT_STREQ(link.target, "C:\\Program Files\\Test Game\\GAME.EXE");
+    EXPECT_STREQ(link.workdir, "C:\\Program Files\\Test Game");
+    EXPECT_EQ(readFile(c / "WINDOWS" / "qvuninst.exe"), readFile(QVUNINST_BIN));
+
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(diff(before, snapshot()), "");
+}
+
+TEST_F(Unattended, DefaultsAndUsage) {
+    // The first type, the script's folder, the first drive with room.
+    Result r = install({"/S"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(readFile(c / "TESTGAME" / "GAME.EXE"), readFile(cd / "GAME.EXE"));
+    EXPECT_FALSE(fs::exists(c / "TESTGAME" / "EXTRAS"));
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* text; // in standard output or error
+    } cases[] = {
+        {{"/S", "/TYPE=Huge"},
+         2,
+         "no install type 'Huge' (the types: Typical, Full, Liar, Stream)"},
+        {{"/TYPE=Full"}, 2, "add /S"},
+        {{"/S", "/D="}, 2, "/D= needs a folder"},
+        {{"/S", "/S"}, 2, "/S is given twice"},
+        {{"/X"}, 2, "unknown argument '/X'"},
+        {{"--help"}, 0, "setup /S [/TYPE=name] [/D=folder]"},
+        {{"/?"}, 0, "setup /S [/TYPE=name] [/D=folder]"},
+        {{"--version"}, 0, "setup 1.0"},
+        {{"/S", "/D=Q:\\GAME"}, 1, "setup: That drive does not exist."},
+    };
+    for (const Case& k : cases) {
+        Result r2 = install(k.args);
+        EXPECT_EQ(r2.status, k.status) << k.args[0] << "\n" << r2.out << r2.err;
+        EXPECT_NE((r2.out + r2.err).find(k.text), std::string::npos) << k.text << "\n"
+                                                                     << r2.out << r2.err;
+    }
+}
+
+TEST_F(Unattended, NoInstallDatNamesBothFolders) {
+    fs::path lone = tmp / "lone";
+    fs::create_directories(lone);
+    fs::copy_file(SETUP_BIN, lone / "setup");
+    Result r = run({(lone / "setup").string(), "/S"}, elsewhere);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "setup: install.dat was not found in " + elsewhere.string() + " and " +
+                         lone.string() + "\n");
+}
+
+TEST_F(Unattended, InterruptDuringTheCopyRollsEverythingBack) {
+    // The CD's STREAM.DAT is a pipe the test feeds, so Ctrl+C arrives in the
+    // middle of the copy whatever the machine's speed.
+    ASSERT_EQ(mkfifo((cd / "STREAM.DAT").c_str(), 0644), 0);
+    pid_t pid =
+        spawn({setup.string(), "/S", "/TYPE=Stream"}, elsewhere, tmp / "out.txt", tmp / "err.txt");
+    ASSERT_GT(pid, 0);
+    int fd = open((cd / "STREAM.DAT").c_str(), O_WRONLY); // waits for the copy to open it
+    ASSERT_GE(fd, 0);
+    std::string block(8192, 's');
+    ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+    kill(pid, SIGINT);
+    ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+    close(fd);
+    EXPECT_EQ(waitFor(pid), 3);
+    std::string out = readFile(tmp / "out.txt");
+    EXPECT_NE(out.find("Interrupted: the installation is cancelled and rolled back."),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Cancelled: everything was rolled back."), std::string::npos) << out;
+    EXPECT_EQ(diff(before, snapshot()), "");
+}
+
+TEST_F(Unattended, DriveTooSmallIsRefused) {
+    if (!canMountTmpfs()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    fs::path drive;
+    Result r = installOnSmallDrive(256, {"/S", "/TYPE=Full", "/D=E:\\GAME"}, &drive);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("setup: Drive E: does not have enough free space."), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Nothing was installed."), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(drive));
+    EXPECT_EQ(diff(before, snapshot()), "new: dosdevices/e:\n");
+}
+
+TEST_F(Unattended, DiskFillingUpDuringTheCopyLeavesNothingUnlogged) {
+    // The list claims 1000 bytes, so the 256 KiB drive is accepted; BIG.DAT
+    // (600 KiB) then fills it.
+    fs::path drive;
+    Result r = installOnSmallDrive(256, {"/S", "/TYPE=Liar", "/D=E:\\GAME"}, &drive);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("setup: Error "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" while writing E:\\GAME\\BIG.DAT. The disk may be full."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("setup: 1 item could not be installed"), std::string::npos) << r.err;
+    // Every file on the drive is complete and in the log; BIG.DAT is gone.
+    fs::path dest = drive / "GAME";
+    std::vector<std::string> log = entries(dest / "uninst.log");
+    for (const std::string& line : log) EXPECT_EQ(line.find("BIG.DAT"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dest / "BIG.DAT"));
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dest)) {
+        std::string name = e.path().filename().string();
+        if (name == "uninst.log") continue;
+        files++;
+        EXPECT_NE(std::find(log.begin(), log.end(), "Copied E:\\GAME\\" + name), log.end()) << name;
+        EXPECT_EQ(readFile(e.path()), readFile(cd / name)) << name;
+    }
+    EXPECT_EQ(files, 2);
+}
+
+} // namespace

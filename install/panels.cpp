@@ -39,12 +39,16 @@
 //   is refused (a damaged archive must not make the installer allocate
 //   without bound), and the copy is made executable where it is readable: on
 //   this host a program file needs the execute bits to be started.
+// - On a display the Escape poll pumps the host's events at most once a
+//   millisecond (every poll still runs, the pump is what costs); headless,
+//   every poll pumps, so a script meets the same block every run.
 // - Until the dialog module and the toolkit's pictures are in the library,
 //   the screen side asks its cancel question and shows its notice in the
 //   system box (host_msgbox), and shows no background picture.
 #include "install/panels.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +95,17 @@ void screenNotice(const char* text) {
 }
 
 int screenPoll(void) {
+    // A display's event pump costs microseconds, as much as copying a block
+    // from a warm cache. It runs at most once a millisecond of real time;
+    // keys pressed in between wait in the host's queue for it. The headless
+    // screen is pumped at every poll, so scripted runs stay the same.
+    static const bool everyPoll = std::strcmp(video_backend_name(), "headless") == 0;
+    static std::chrono::steady_clock::time_point last;
+    if (!everyPoll) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::milliseconds(1)) return 0;
+        last = now;
+    }
     return get_input() == kEscape ? 1 : 0;
 }
 
@@ -240,7 +255,8 @@ void showWriteError(int error, const char* dest) {
 #pragma GCC diagnostic pop
 }
 
-CopyResult copyOneFile(Transfer& t, const char* source, const char* dest) {
+// source is opened; entry, the list's text, names it in ErrReadFile.
+CopyResult copyOneFile(Transfer& t, const char* source, const char* entry, const char* dest) {
     int in = host_copy_source(source);
     int out = host_copy_target(dest, in);
     if (out < 0) {
@@ -251,7 +267,7 @@ CopyResult copyOneFile(Transfer& t, const char* source, const char* dest) {
     auto readFailed = [&]() {
         host_copy_close(out);
         if (in >= 0) host_copy_close(in);
-        showStringBox("ErrReadFile", source);
+        showStringBox("ErrReadFile", entry);
         uninstLogEntry("Copied %s", dest);
         return COPY_FAILED;
     };
@@ -362,7 +378,12 @@ void transferFiles(void) {
             }
             continue;
         }
-        CopyResult c = copyOneFile(t, entry, dest);
+        // The source is taken from the installer's folder; sourcePath names it
+        // (the same folder as the current one, found without asking for it).
+        char source[kPathSize];
+        if (!sourcePath[0] || !joinPath(source, sizeof source, sourcePath, entry))
+            std::snprintf(source, sizeof source, "%s", entry);
+        CopyResult c = copyOneFile(t, source, entry, dest);
         if (c == COPY_FAILED) failures++;
         if (c == COPY_CANCELLED) {
             ui->progressClose();

@@ -89,12 +89,19 @@ int host_copy_target(const char* dos, int source) {
     int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return host_errno_result(errno);
     struct stat t, s;
-    if (source >= 0 && fstat(fd, &t) == 0 && fstat(source, &s) == 0 && t.st_dev == s.st_dev &&
-        t.st_ino == s.st_ino) {
+    if (fstat(fd, &t) != 0) {
+        rc = host_errno_result(errno);
+        close(fd);
+        return rc;
+    }
+    if (source >= 0 && fstat(source, &s) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) {
         close(fd);
         return host_errno_result(EINVAL), HOST_EINVAL;
     }
-    if (ftruncate(fd, 0) != 0) {
+    // Only an old file is emptied: a file system may flush a file emptied
+    // and written again when it is closed (ext4 does), which costs a new
+    // file dearly.
+    if (t.st_size > 0 && ftruncate(fd, 0) != 0) {
         rc = host_errno_result(errno);
         close(fd);
         return rc;

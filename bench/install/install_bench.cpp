@@ -1,0 +1,348 @@
+// The installation's copy. First, the per-block costs: the Escape poll and
+// the progress update of each side of the screen seam, against the share of
+// one 8192-byte block in copying a warm 1 MiB piece. Then the whole thing:
+// setup /S installing a generated 1 GiB type (about 3,500 files from 1 KiB
+// to 64 MiB in nested folders) beside `cp -r` of the same tree, in one run,
+// on a cold cache (the page cache dropped before each command, where this
+// process may) and on a warm one; the ratios and setup's peak memory are
+// printed at the end. Goals: at most 1.3x cp cold, 2x warm, 32 MB.
+//
+//   install_bench [--no-install] [benchmark options]
+//
+// The tree is made in $QV_BENCH_DIR (default /tmp) and removed afterwards;
+// it needs about 3.2 GB free there.
+#include "install/instutil.h"
+#include "install/panels.h"
+#include "install/unattended.h"
+#include "lib/host/host.h"
+#include "lib/host/video.h"
+#include "lib/pyx/input.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- per-block costs -------------------------------------------------------
+
+void BM_UnattendedPollAndProgress(benchmark::State& state) {
+    std::FILE* old = stdout;
+    stdout = std::fopen("/dev/null", "w"); // the percent lines
+    installUnattendedUi.progressInit("", "");
+    uint32_t written = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(installUnattendedUi.pollCancel());
+        written += TRANSFER_BLOCK;
+        installUnattendedUi.progressUpdate(written, 0xF0000000u);
+    }
+    installUnattendedUi.progressClose();
+    std::fclose(stdout);
+    stdout = old;
+}
+BENCHMARK(BM_UnattendedPollAndProgress);
+
+void BM_ScreenProgressUpdate(benchmark::State& state) {
+    progressInit("EMPTY.PCX", "FULL.PCX");
+    uint32_t written = 0;
+    for (auto _ : state) {
+        written += TRANSFER_BLOCK;
+        progressUpdate(written, 0xF0000000u);
+    }
+    progressClose();
+}
+BENCHMARK(BM_ScreenProgressUpdate);
+
+// The poll of the screen side on the headless screen: get_input at every
+// block (the display's pump is gated to once a millisecond instead).
+void BM_ScreenPollHeadless(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(installScreenUi.pollCancel());
+}
+BENCHMARK(BM_ScreenPollHeadless);
+
+// The gate of the display's poll: a clock read and a compare.
+void BM_ScreenPollGate(benchmark::State& state) {
+    std::chrono::steady_clock::time_point last{};
+    for (auto _ : state) {
+        auto now = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(now - last < std::chrono::milliseconds(1));
+    }
+}
+BENCHMARK(BM_ScreenPollGate);
+
+// One block's share of copying a warm 1 MiB file in one piece.
+void BM_CopyBlockShare(benchmark::State& state) {
+    std::string data(TRANSFER_PIECE, 'x');
+    std::ofstream(fs::path(host_root()) / "drive_c" / "BLOCK.IN", std::ios::binary) << data;
+    for (auto _ : state) {
+        int s = host_copy_source("C:\\BLOCK.IN");
+        int t = host_copy_target("C:\\BLOCK.OUT", s);
+        int side;
+        while (host_copy_piece(s, t, TRANSFER_PIECE, &side) > 0) {
+        }
+        host_copy_close(s);
+        host_copy_close(t);
+    }
+    const int64_t blocks = int64_t(TRANSFER_PIECE / TRANSFER_BLOCK);
+    state.counters["per_block"] =
+        benchmark::Counter(double(state.iterations() * blocks),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CopyBlockShare)->Unit(benchmark::kMicrosecond);
+
+// ---- the whole installation ------------------------------------------------
+
+struct Run {
+    double seconds = 0;
+    long maxRssKb = 0;
+    int status = -1;
+};
+
+Run spawnAndWait(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    Run r;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return r;
+    int status = 0;
+    struct rusage ru = {};
+    wait4(pid, &status, 0, &ru);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.maxRssKb = ru.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return r;
+}
+
+bool dropCaches() {
+    sync();
+    std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!f) return false;
+    bool ok = std::fputs("3\n", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+struct Tree {
+    std::vector<std::pair<std::string, size_t>> files; // DOS name, size
+    std::vector<std::string> dirs;
+    uint64_t total = 0;
+};
+
+// About 3,500 files, 1 GiB in all: many small ones, some large, four of
+// 64 MiB, in 2 levels of folders.
+Tree makeTree(const fs::path& cd) {
+    Tree t;
+    uint64_t x = 88172645463325252ull;
+    auto rnd = [&x]() {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        return x;
+    };
+    auto between = [&](size_t lo, size_t hi) { return lo + size_t(rnd() % (hi - lo + 1)); };
+    std::vector<size_t> sizes;
+    for (int i = 0; i < 4; i++) sizes.push_back(size_t(64) << 20);
+    for (int i = 0; i < 24; i++) sizes.push_back(between(size_t(4) << 20, size_t(16) << 20));
+    for (int i = 0; i < 400; i++) sizes.push_back(between(256 << 10, 1 << 20));
+    for (int i = 0; i < 3000; i++) sizes.push_back(between(1 << 10, 64 << 10));
+    const uint64_t target = uint64_t(1) << 30;
+    uint64_t sum = 0;
+    for (size_t s : sizes) sum += s;
+    while (sum < target) {
+        size_t s = std::min<uint64_t>(between(1 << 20, 4 << 20), target - sum);
+        sizes.push_back(s);
+        sum += s;
+    }
+    for (int a = 0; a < 8; a++) {
+        t.dirs.push_back("D" + std::to_string(a));
+        for (int b = 0; b < 8; b++)
+            t.dirs.push_back("D" + std::to_string(a) + "\\S" + std::to_string(b));
+    }
+    std::vector<char> buf(size_t(1) << 20);
+    for (size_t i = 0; i < sizes.size(); i++) {
+        const std::string& dir = t.dirs[i % t.dirs.size()];
+        std::string name = dir + "\\F" + std::to_string(i) + ".DAT";
+        std::string host = name;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        fs::create_directories((cd / host).parent_path());
+        std::ofstream out(cd / host, std::ios::binary);
+        for (size_t left = sizes[i]; left > 0;) {
+            size_t n = std::min(left, buf.size());
+            for (size_t k = 0; k < n; k += 8) {
+                uint64_t v = rnd();
+                std::memcpy(&buf[k], &v, std::min<size_t>(8, n - k));
+            }
+            out.write(buf.data(), std::streamsize(n));
+            left -= n;
+        }
+        t.files.emplace_back(name, sizes[i]);
+        t.total += sizes[i];
+    }
+    return t;
+}
+
+void wholeInstallation() {
+    const char* base = std::getenv("QV_BENCH_DIR");
+    fs::path top =
+        fs::path(base && *base ? base : "/tmp") / ("qvbench_install" + std::to_string(getpid()));
+    struct statvfs vfs;
+    fs::create_directories(top);
+    if (statvfs(top.c_str(), &vfs) != 0 ||
+        uint64_t(vfs.f_bavail) * vfs.f_frsize < (uint64_t(3300) << 20)) {
+        std::printf("\nwhole installation: skipped, %s has less than 3.3 GB free\n", top.c_str());
+        fs::remove_all(top);
+        return;
+    }
+    fs::path cd = top / "cd", root = top / "root", out = top / "out";
+    std::printf("\nMaking the 1 GiB tree in %s ...\n", cd.c_str());
+    std::fflush(stdout);
+    Tree tree = makeTree(cd / "GAME");
+
+    // install.dat: the script, the file list, the uninstaller.
+    fs::path pack = top / "pack";
+    fs::create_directories(pack);
+    std::ofstream(pack / "INSTALL.INI")
+        << "[Install]\nTitle=Bench\nInstallTypes=Big\n[Big]\nList=BIG.LST\n"
+           "[Registry Settings]\nTitle=Bench\nCompany=Quorvale\nExecutable=BENCH.EXE\n"
+           "Version=1.0\n[Shortcuts]\nFolder=Bench\nProductTitle=Bench\nProductExe=BENCH.EXE\n"
+           "[Strings]\nDriveListEntry=%c: %u MB\n";
+    {
+        std::ofstream list(pack / "BIG.LST");
+        list << "s=" << tree.total << "\n";
+        list << "d=GAME\n";
+        for (const std::string& d : tree.dirs) list << "d=GAME\\" << d << "\n";
+        for (const auto& f : tree.files) list << "f=GAME\\" << f.first << "\n";
+    }
+    fs::copy_file(QVUNINST_BIN, pack / "QVUNINST.EXE");
+    std::string cmd = std::string("'") + QVDAT_BIN + "' create '" + (cd / "install.dat").string() +
+                      "' '" + pack.string() + "' >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+        std::printf("whole installation: qvdat failed\n");
+        fs::remove_all(top);
+        return;
+    }
+    fs::copy_file(SETUP_BIN, cd / "setup");
+    fs::create_directories(root);
+    fs::create_directories(out);
+    setenv("QV_ROOT", root.c_str(), 1);
+    setenv("QV_VIDEO", "headless", 1);
+    host_exit();
+    host_init();
+    fs::create_directory_symlink(out, root / "dosdevices" / "e:");
+
+    auto clean = [&] {
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(out)) fs::remove_all(e.path(), ec);
+        fs::remove(root / "drive_c" / "uninst.log", ec);
+        sync();
+    };
+    auto runCp = [&] {
+        clean();
+        return spawnAndWait({"cp", "-r", (cd / "GAME").string(), (out / "CP").string()}, top);
+    };
+    auto runSetup = [&] {
+        clean();
+        std::error_code ec;
+        fs::remove(root / "registry.reg", ec); // each run installs afresh
+        return spawnAndWait({(cd / "setup").string(), "/S", "/D=E:\\SETUP"}, cd);
+    };
+
+    bool cold = dropCaches();
+    std::printf("cold cache: %s\n", cold ? "the page cache is dropped before each command"
+                                         : "cannot drop the page cache here (not root?): "
+                                           "the cold figures are warm");
+    Run coldCp, coldSetup;
+    if (cold) {
+        dropCaches();
+        coldCp = runCp();
+        clean();
+        dropCaches();
+        coldSetup = runSetup();
+    }
+    std::vector<double> hotCp, hotSetup;
+    long peak = coldSetup.maxRssKb;
+    int status = coldSetup.status;
+    runCp(); // warm both up
+    for (int i = 0; i < 3; i++) {
+        hotCp.push_back(runCp().seconds);
+        Run r = runSetup();
+        hotSetup.push_back(r.seconds);
+        peak = std::max(peak, r.maxRssKb);
+        if (r.status != 0) status = r.status;
+    }
+    std::sort(hotCp.begin(), hotCp.end());
+    std::sort(hotSetup.begin(), hotSetup.end());
+
+    std::printf("\nwhole installation: %zu files in %zu folders, %llu bytes\n", tree.files.size(),
+                tree.dirs.size(), static_cast<unsigned long long>(tree.total));
+    if (cold)
+        std::printf("  cold: cp -r %.2f s, setup /S %.2f s  -> %.2fx (goal <= 1.3x)\n",
+                    coldCp.seconds, coldSetup.seconds, coldSetup.seconds / coldCp.seconds);
+    std::printf("  warm (median of 3): cp -r %.2f s, setup /S %.2f s  -> %.2fx (goal <= 2x)\n",
+                hotCp[1], hotSetup[1], hotSetup[1] / hotCp[1]);
+    std::printf("  setup's peak memory (max RSS): %.1f MB (goal <= 32 MB)\n", peak / 1024.0);
+    std::printf("  setup's exit status: %d\n", status);
+    std::printf("  blocks of 8192 bytes: %llu\n",
+                static_cast<unsigned long long>((tree.total + 8191) / 8192));
+
+    std::error_code ec;
+    fs::remove_all(top, ec);
+    host_exit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool install = true;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--no-install"))
+            install = false;
+        else
+            args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    // A machine of its own, and the headless screen for the screen side's
+    // poll, whose script waits long.
+    fs::path micro = fs::temp_directory_path() / ("qvbench_micro" + std::to_string(getpid()));
+    fs::create_directories(micro / "root");
+    {
+        std::ofstream script(micro / "script.txt");
+        for (int i = 0; i < 100; i++) script << "wait 10000000\n";
+    }
+    setenv("QV_ROOT", (micro / "root").c_str(), 1);
+    setenv("QV_VIDEO", "headless", 1);
+    setenv("QV_SCRIPT", (micro / "script.txt").c_str(), 1);
+    host_init();
+    benchmark::Initialize(&n, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    unsetenv("QV_SCRIPT");
+    host_exit();
+    std::error_code ec;
+    fs::remove_all(micro, ec);
+    if (install) wholeInstallation();
+    return 0;
+}

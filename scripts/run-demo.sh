@@ -3,8 +3,11 @@
 #
 #   scripts/run-demo.sh BUILD_DIR [setup]
 #
-# The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd; install.dat
-# packed with BUILD_DIR's qvdat from demo/install with the colour table
+# The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd with the demo
+# game (qvdemo as QVDEMO.EXE, its QVDEMO.DAT and DATA/MUSIC/THEME.WAV, made by
+# the demo_game target); install.dat packed with BUILD_DIR's qvdat from
+# demo/install, each file list headed by its s= line (the bytes of its f=
+# files on this CD), with the colour table
 # COLOR.PAL (made by qvpal), the fonts FONT*.FON and FONT*.AAF (made by qvfont,
 # see demo/fonts/fonts.cmake) and, when it is built, the uninstaller qvuninst
 # as QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
@@ -51,9 +54,37 @@ stage=$build/demo-install
 rm -rf "$cd_dir" "$stage"
 mkdir -p "$cd_dir" "$stage"
 cp -a "$src/demo/cd/." "$cd_dir/"
+# The demo game: a native program under its DOS name, its archive and music.
+if game=$(find_program qvdemo tools/qvdemo tools bin .) && [ -f "$build/demo/game/QVDEMO.DAT" ]; then
+    cp "$game" "$cd_dir/QVDEMO.EXE"
+    cp "$build/demo/game/QVDEMO.DAT" "$cd_dir/QVDEMO.DAT"
+    mkdir -p "$cd_dir/DATA/MUSIC"
+    cp "$build/demo/game/THEME.WAV" "$cd_dir/DATA/MUSIC/THEME.WAV"
+else
+    echo "run-demo: the demo game is not built (the qvdemo and demo_game targets); the CD has no game" >&2
+fi
 # The archive: the script and file lists, and the uninstaller the installer
 # writes into the Windows directory (when it has been built).
 cp -a "$src/demo/install/." "$stage/"
+# Each file list gets its size: the bytes of the files it copies, as on the CD.
+for list in "$stage"/*.LST; do
+    total=0
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        case $line in
+        f=*)
+            file=$cd_dir/${line#f=}
+            file=${file//\\//}
+            if [ -f "$file" ]; then
+                total=$((total + $(stat -c %s "$file")))
+            else
+                echo "run-demo: ${line#f=} of $(basename "$list") is not on the CD" >&2
+            fi
+            ;;
+        esac
+    done <"$list"
+    { echo "s=$total"; cat "$list"; } >"$list.new" && mv "$list.new" "$list"
+done
 # The colour table the window system loads, made by qvpal from demo/palette.
 if [ -f "$build/demo/color.pal" ]; then
     cp "$build/demo/color.pal" "$stage/COLOR.PAL"

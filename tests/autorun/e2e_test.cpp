@@ -583,7 +583,9 @@ TEST(AutorunDemo, DepsInstallWhatTheDemoButtonsStart) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXE") == 0)
             name.resize(name.size() - 4);
         if (on_cd.count(name) || on_cd.count(name + ".EXE")) continue;
-        if (demo.find("$cd_dir/" + name + "\"") != std::string::npos) continue;
+        if (demo.find("$cd_dir/" + name + "\"") != std::string::npos ||
+            demo.find("$cd_dir/" + name + ".EXE\"") != std::string::npos)
+            continue;
         auto p = packages.find(program);
         ASSERT_NE(p, packages.end()) << key << ": " << program << " is not on the demo CD";
         EXPECT_NE(deps.find(" " + p->second + "\n"), std::string::npos)

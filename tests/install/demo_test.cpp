@@ -1,6 +1,6 @@
 // The demo CD's install script, read the way setup reads it: every text the
-// installer shows is there and fits its arguments, every install type's size
-// is the sum of the files it copies, and the end programs are on the CD.
+// installer shows is there and fits its arguments, every install type's list
+// names files of the CD, and the end programs are on the CD.
 #include "tests/install/fixture.h"
 
 #include <cstring>
@@ -63,7 +63,11 @@ TEST_F(InstallDemo, EveryTextIsThereAndFitsItsArguments) {
         EXPECT_NE(value("Registry Settings", key), "") << key;
 }
 
-TEST_F(InstallDemo, SizesMatchTheFilesTheListsCopy) {
+// The lists name files of the CD: plain files of demo/cd, or the demo game
+// the build adds. Their sizes (the s= lines) are written when the CD is made
+// and checked on the made CD (run_demo_test.sh).
+TEST_F(InstallDemo, ListsNameFilesOfTheCd) {
+    const std::set<std::string> built = {"QVDEMO.EXE", "QVDEMO.DAT", "DATA\\MUSIC\\THEME.WAV"};
     ASSERT_EQ(initInstTypes(), 1);
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(numInstTypes, 3);
@@ -75,21 +79,21 @@ TEST_F(InstallDemo, SizesMatchTheFilesTheListsCopy) {
         expandMacro(name, sizeof name, list);
         std::ifstream in(cd / name);
         ASSERT_TRUE(in) << name;
-        uintmax_t total = 0;
         std::set<std::string> dirs;
+        int files = 0;
         for (std::string line; std::getline(in, line);) {
+            EXPECT_NE(line.rfind("s=", 0), 0u) << name << ": the CD's build writes the size";
             if (line.rfind("d=", 0) == 0) dirs.insert(line.substr(2));
             if (line.rfind("f=", 0) != 0) continue;
             std::string file = line.substr(2);
-            ASSERT_TRUE(fs::is_regular_file(onCd(file))) << file;
-            total += fs::file_size(onCd(file));
+            files++;
+            EXPECT_TRUE(built.count(file) || fs::is_regular_file(onCd(file))) << file;
             size_t slash = file.rfind('\\');
             if (slash != std::string::npos) {
                 EXPECT_TRUE(dirs.count(file.substr(0, slash))) << "no d= line before " << file;
             }
         }
-        EXPECT_EQ(t.size, total) << t.name;
-        EXPECT_NE(std::strstr(t.fullName, " MB)"), nullptr) << t.fullName;
+        EXPECT_GT(files, 0) << name;
     }
 }
 

@@ -9,6 +9,8 @@
 //                             watchtower, the title at the top left
 //   PROGEMPT.png   400 x 20   the empty progress bar: a sunken trough
 //   PROGFULL.png   400 x 20   the full progress bar: a glowing gold fill
+//   TITLE.png      640 x 480  the demo game's title screen: the same scene,
+//                             DEMO under the title
 //   BUTTONU.png    112 x 28   a button without a label (the toolkit prints
 //                             one), up; its rounded corners transparent
 //   BUTTOND.png    112 x 28   the same button, pressed
@@ -77,7 +79,7 @@ double ridge(double x, double base, double a1, double f1, double a2, double f2, 
            0.35 * a2 * std::sin(x / (f2 * 0.37) + phase);
 }
 
-Canvas background() {
+Canvas background(const char* subtitle) {
     const int W = 640, H = 480;
     Canvas c(W, H);
     const Rgb zenith{8, 10, 40}, middle{52, 38, 98}, horizon{226, 124, 70};
@@ -151,8 +153,8 @@ Canvas background() {
     const Rgb gold{255, 206, 92}, shadow{30, 14, 10};
     text(c, 28, 30, "QUORVALE", 5, shadow);
     text(c, 25, 27, "QUORVALE", 5, gold);
-    text(c, 27, 78, "SETUP", 3, shadow);
-    text(c, 25, 76, "SETUP", 3, Rgb{255, 236, 196});
+    text(c, 27, 78, subtitle, 3, shadow);
+    text(c, 25, 76, subtitle, 3, Rgb{255, 236, 196});
     return c;
 }
 
@@ -224,7 +226,7 @@ bool writePng(const std::string& path, const Canvas& c) {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::puts("usage: qvdemoart DIR\n"
-                  "Draws the demo CD's installer pictures into DIR as PNG files: BACKGRND.png,\n"
+                  "Draws the demo CD's pictures into DIR as PNG files: BACKGRND.png, TITLE.png,\n"
                   "PROGEMPT.png, PROGFULL.png, BUTTONU.png and BUTTOND.png.");
         return 0;
     }
@@ -237,7 +239,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    bool ok = writePng(dir + "/BACKGRND.png", background()) &&
+    bool ok = writePng(dir + "/BACKGRND.png", background("SETUP")) &&
+              writePng(dir + "/TITLE.png", background("DEMO")) &&
               writePng(dir + "/PROGEMPT.png", progress(false)) &&
               writePng(dir + "/PROGFULL.png", progress(true)) &&
               writePng(dir + "/BUTTONU.png", button(false)) &&

@@ -378,4 +378,27 @@ TEST_F(Panels, TheSourceItselfIsNeverEmptied) {
     uninstClose();
 }
 
+TEST_F(Panels, RollBackRunsTheRegisteredUninstaller) {
+    // The uninstaller of this CD records how it was started.
+    write("qvuninst.exe", "#!/bin/sh\necho \"$*\" > \"$QV_ROOT/drive_c/ran.txt\"\n");
+    next();
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    EXPECT_EQ(rollBackInstall(), 1);
+    EXPECT_EQ(read(driveC / "ran.txt"), "-fC:\\GAME\\uninst.log\n");
+}
+
+TEST_F(Panels, RollBackWithoutAnUninstallEntryRemovesTheFiles) {
+    // No Executable: the registry step is skipped, so nothing is registered.
+    write("install.ini", std::string(kScript) + "[Registry Settings]\nExecutable=\n");
+    settingsClose();
+    db_exit();
+    loadScript();
+    ASSERT_EQ(initInstTypes(), 1);
+    next();
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    ASSERT_TRUE(fs::exists(installed("GAME.EXE")));
+    rollBackInstall();
+    EXPECT_FALSE(fs::exists(driveC / "GAME"));
+}
+
 } // namespace

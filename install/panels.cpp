@@ -42,9 +42,10 @@
 // - On a display the Escape poll pumps the host's events at most once a
 //   millisecond (every poll still runs, the pump is what costs); headless,
 //   every poll pumps, so a script meets the same block every run.
-// - Until the dialog module and the toolkit's pictures are in the library,
-//   the screen side asks its cancel question and shows its notice in the
-//   system box (host_msgbox), and shows no background picture.
+// - The screen side asks its cancel question with win_yes_no and shows its
+//   notice with win_msg; when no box can be made there, the question goes to
+//   the system box and the notice to sprintfBox's way. It shows no
+//   background picture until the toolkit's pictures are in the library.
 #include "install/panels.h"
 
 #include <cctype>
@@ -64,6 +65,7 @@
 #include "lib/host/registry.h"
 #include "lib/host/video.h"
 #include "lib/pyx/input.h"
+#include "lib/pyx/intrface.h"
 #include "lib/pyx/mouse.h"
 
 int currentState = 0;
@@ -88,10 +90,12 @@ void screenStep(const char* text) {
     instDebugPrintf("%s\n", text);
 }
 
+// The colour code of the copy's boxes: scheme colour 3 with a shadow.
+constexpr int kBoxColour = 0x10104;
+
 void screenNotice(const char* text) {
-    // win_msg at 100, 100 with the colour code 0x10104 once the dialog
-    // module is in the library.
-    host_msgbox(getString("ProgramName"), text, HOST_MB_OK | HOST_MB_ICONWARNING);
+    // Without a box on the screen the text takes the message box's way.
+    if (win_msg(text, 100, 100, kBoxColour) != 0) sprintfBox("%s", text);
 }
 
 int screenPoll(void) {
@@ -110,8 +114,9 @@ int screenPoll(void) {
 }
 
 int screenAsk(const char* question) {
-    // win_yes_no at 170, 140 with the colour code 0x10104 once the dialog
-    // module is in the library.
+    int answer = win_yes_no(question, 170, 140, kBoxColour);
+    if (answer >= 0) return answer;
+    // No box on the screen: the system's question box.
     return host_msgbox(getString("ProgramName"), question, HOST_MB_YESNO | HOST_MB_ICONQUESTION) ==
            HOST_ID_YES;
 }

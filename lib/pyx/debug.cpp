@@ -10,17 +10,17 @@
 //   library here knows no text mode.
 // - debug_clear while standard output is the channel does nothing: a plain
 //   output stream has no colour text screen.
-// - The "pyx" channel uses the debug window (win_debug) when the dialog
-//   module is linked in; without it the word changes nothing.
+// - The "pyx" channel (debug_window) writes to the debug window of the
+//   dialog module, which makes the window on its first line; while the
+//   window system is not running its lines are lost (-1).
 #include "lib/pyx/debug.h"
+
+#include "lib/pyx/intrface.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// Provided by the dialog module when it is linked in.
-int win_debug(const char* text) __attribute__((weak));
 
 namespace {
 
@@ -75,10 +75,6 @@ void mono_put(unsigned char ch) {
     }
 }
 
-int win_debug_channel(const char* text) {
-    return win_debug ? win_debug(text) : -1;
-}
-
 } // namespace
 
 void debug_exit(void) {
@@ -105,7 +101,7 @@ void debug_register_env(void) {
     } else if (std::strcmp(word, "screen") == 0) {
         debug_register_screen();
     } else if (std::strcmp(word, "pyx") == 0) {
-        if (win_debug) debug_register_func(win_debug_channel);
+        debug_register_func(debug_window);
     }
 }
 
@@ -209,6 +205,11 @@ int debug_log(const char* text) {
     if (std::fwrite(text, 1, n, fd) != n) return -1;
     if (std::fflush(fd) != 0) return -1;
     return 0;
+}
+
+int debug_window(const char* text) {
+    if (debug_func != debug_window || !text) return 0;
+    return win_debug(text);
 }
 
 int debug_screen(const char* text) {

@@ -36,6 +36,8 @@ void debug_clear(void);
 int debug_mono(const char* text);
 int debug_log(const char* text);
 int debug_screen(const char* text);
+// The debug window (win_debug); -1 while the window system is not running.
+int debug_window(const char* text);
 
 // The chosen routine, or null.
 debug_func_t debug_get_func(void);

@@ -1,4 +1,6 @@
-// intrface: message box, question box and timed messages (see intrface.h).
+// intrface: message box, question box and timed messages (see intrface.h);
+// the lists and entry fields are in intrface_entry.cpp, the menus and the
+// debug window in intrface_menu.cpp.
 //
 // Index
 //   layout ............. lines of a modal box: split at line feeds, wrapped to the screen
@@ -22,6 +24,7 @@
 #include "lib/pyx/intrface.h"
 
 #include "lib/pyx/button.h"
+#include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
 #include "lib/pyx/memory.h"
 #include "lib/pyx/pyx.h"
@@ -294,6 +297,17 @@ void win_timed_msg_defaults(uint32_t persistence) {
     tm_persistence = persistence;
 }
 
+void PYX_intr_lighten(int id, int x, int y, int width, int height) {
+    win_window* w = PYX_win_init_flag ? PYX_find(id) : nullptr;
+    if (!w || !w->buf) return;
+    if (x < 0) width += x, x = 0;
+    if (y < 0) height += y, y = 0;
+    if (x + width > w->width) width = w->width - x;
+    if (y + height > w->height) height = w->height - y;
+    if (width > 0 && height > 0)
+        lighten_buf(w->buf + ptrdiff_t(y) * w->width + x, width, height, w->width);
+}
+
 int PYX_timed_msg_count(void) {
     if (tm_kill == -1) return 0;
     int n = (tm_add - tm_kill + TM_SIZE) % TM_SIZE;
@@ -318,4 +332,5 @@ void PYX_intr_exit(void) {
     remove_bk_process(tm_watch_msgs);
     while (tm_kill != -1) tm_kill_msg();
     for (tm_place& p : tm_location) p.taken = 0;
+    PYX_intr_menu_exit();
 }

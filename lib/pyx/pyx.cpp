@@ -78,8 +78,6 @@ uint16_t PYX_wcolor[PYX_SCHEME_COLORS] = {0x294A, 0x3DEF, 0x2108, 0x5294, 0x7FEB
 int PYX95_title_mutex = -1;
 int PYX95_already_running = 0;
 
-int (*PYX_hook_menu_bar_key)(win_window*, int) = nullptr;
-
 namespace {
 
 constexpr uint16_t default_wcolor[PYX_SCHEME_COLORS] = {0x294A, 0x3DEF, 0x2108,
@@ -936,7 +934,9 @@ int PYX_check_menu_bars(int code) {
     if (!PYX_win_init_flag) return -1;
     for (int slot = num_windows - 1; slot >= 1; slot--) {
         win_window* w = window[slot];
-        if (w->menu_bar && PYX_hook_menu_bar_key) code = PYX_hook_menu_bar_key(w, code);
+        if (win_menu_bar* bar = w->menu_bar)
+            for (int i = 0; i < bar->num_pull_downs; i++)
+                if (bar->pull_downs[i].key == code) return PYX_process_menu(bar, i);
         if (w->flags & WINDOW_MODAL) break;
     }
     return code;

@@ -25,7 +25,7 @@
 //                           win_fill, win_border
 //   input dispatch ........ win_check_all_buttons, PYX_check_menu_bars
 //   refresh internals ..... PYX_win_refresh, refresh_all, win_clip, win_get_mouse_buf
-//   buttons and menu bars . PYX_find_button, PYX_hook_menu_bar_key
+//   buttons ............... PYX_find_button
 //   colour file hooks ..... colorOpen, colorRead, colorClose
 //   textures .............. load_texture, PYX_read_texture_desc (texture.cpp)
 #pragma once
@@ -35,7 +35,8 @@
 
 #include "lib/pyx/rect.h"
 
-struct win_button; // a button of lib/pyx/button; the window owns its list
+struct win_button;   // a button of lib/pyx/button; the window owns its list
+struct win_menu_bar; // a menu bar of lib/pyx/intrface; the window owns it
 
 // A copy with the arguments of buf_to_buf: (source, width, height, source
 // pitch, destination, destination pitch).
@@ -58,7 +59,7 @@ struct win_window {
     win_button* button_list;
     win_button* hover_button;
     win_button* pressed_button;
-    void* menu_bar;         // a plain block of the library allocator, or null
+    win_menu_bar* menu_bar; // a plain block of the library allocator, or null
     win_b2b_func trans_b2b; // composes a WINDOW_TRANSPARENT window in buffered mode
 };
 
@@ -181,7 +182,9 @@ void win_border(int id);
 
 // The button scan, top window down: the input code a button produced, or -1.
 int win_check_all_buttons(void);
-// Replaces a menu bar's hot key by the chosen item (through the menu hook).
+// The menu-bar scan, top window down to the first modal one: a code that is
+// the hot key of a pull-down of a window's bar opens it (PYX_process_menu)
+// and is replaced by what that returns. One code opens one pull-down at most.
 int PYX_check_menu_bars(int code);
 
 // ---- refresh internals --------------------------------------------------
@@ -195,19 +198,15 @@ void refresh_all(const rect* r, unsigned char* dst);
 // the screen (or the screen buffer), the cursor.
 void win_clip(win_window* w, rect_node** list, unsigned char* dst);
 
-// ---- buttons and menu bars ----------------------------------------------
+// ---- buttons --------------------------------------------------------------
 // Buttons (lib/pyx/button) are drawn by every refresh of their window, run
 // their state machine from win_check_all_buttons and go with their window.
-// Menu bars plug in through the hook below; without it no window has one.
+// Menu bars (lib/pyx/intrface) go with their window too.
 
 // The button with the id, searching every window from slot 0 upward and each
 // list from its head; its window goes to *owner when owner is not null.
 // Null when no button has the id.
 win_button* PYX_find_button(int id, win_window** owner);
-
-// A menu bar's hot key: the code replaced by the menu's result, or the code
-// unchanged when no pull-down of the bar has it as its hot key.
-extern int (*PYX_hook_menu_bar_key)(win_window* w, int code);
 
 // ---- colour file hooks (colorInitIO), over the archive streams ----------
 

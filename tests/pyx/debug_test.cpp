@@ -79,7 +79,7 @@ TEST_F(DebugTest, EnvironmentChoosesChannels) {
         debug_func_t expect;
     } cases[] = {
         {"LOG", debug_log}, {"Screen", debug_screen}, {"mono", debug_mono},
-        {"file", nullptr},  {"pyx", nullptr},         {"", nullptr},
+        {"file", nullptr},  {"PYX", debug_window},    {"", nullptr},
     };
     for (const Case& c : cases) {
         debug_register_func(nullptr);

@@ -12,6 +12,8 @@
 // - A press on a row of the list chooses the item on that row (the row
 //   is selected first); a press on an empty row below a short list does
 //   nothing. Enter chooses the selected item.
+// - The scroll buttons show the font's arrows (characters 0x18 and 0x19);
+//   a font without them gets arrows drawn on the buttons.
 // - The list's thumb starts where the first item shown puts it, so a list
 //   opened at item 22 of 25 shows its thumb at the bottom. A track too short
 //   for the thumb's travel keeps the thumb at its top.
@@ -53,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -81,6 +84,28 @@ int dialog_window(int x, int y, int w, int h) {
 
 int text_button_width(const char* text) {
     return text_width(text) + 16;
+}
+
+// Draws an arrow on every image of a text button whose font has no arrow
+// glyph: a triangle pointing up or down in scheme colour 3, one pixel lower
+// and to the right on the pressed image.
+void draw_arrow(int button, bool up) {
+    win_button* b = PYX_find_button(button, nullptr);
+    if (!b) return;
+    const int bw = b->rect.lrx - b->rect.ulx + 1, bh = b->rect.lry - b->rect.uly + 1;
+    int k = bw / 2 - 4;
+    if (bh / 2 - 3 < k) k = bh / 2 - 3;
+    if (k < 1) return;
+    const unsigned char c = (unsigned char)(PYX_resolve_color(SCHEME_TEXT) & 0xFF);
+    for (unsigned char* image : {b->up_image, b->down_image, b->hover_image}) {
+        if (!image) continue;
+        const int shift = image == b->down_image ? 1 : 0;
+        const int cx = bw / 2 + shift, top = (bh - (k + 1)) / 2 + shift;
+        for (int i = 0; i <= k; i++) {
+            const int half = up ? i : k - i;
+            std::memset(image + ptrdiff_t(top + i) * bw + cx - half, c, size_t(2 * half + 1));
+        }
+    }
 }
 
 int clamp_int(long long v) {
@@ -236,8 +261,11 @@ bool make_list_dialog(list_dialog& d, const char* title, int x, int y, int start
     if (shown > 0) win_text(id, d.list + d.top, shown, lw, 8, d.y0, d.color | TEXT_NO_FILL);
     PYX_intr_lighten(id, 8, d.y0 + d.sel * th, lw, th);
     sunken(id, 5, d.y0 - 3, lw + 10, d.yb);
-    win_register_text_button(id, w - 25, d.y0 - 3, -1, -1, KEY_UP, -1, "\x18", 0);
-    win_register_text_button(id, w - 25, d.yb - th - 5, -1, -1, KEY_DOWN, -1, "\x19", 0);
+    const int up = win_register_text_button(id, w - 25, d.y0 - 3, -1, -1, KEY_UP, -1, "\x18", 0);
+    const int down =
+        win_register_text_button(id, w - 25, d.yb - th - 5, -1, -1, KEY_DOWN, -1, "\x19", 0);
+    if (text_char_width(0x18) <= 0) draw_arrow(up, true);
+    if (text_char_width(0x19) <= 0) draw_arrow(down, false);
     win_register_text_button(id, w / 2 - 32, h - 14 - th, -1, -1, -1, 27, "Done", 0);
     const int track_bottom = d.yb - th - 10; // inside the track's frame
     win_fill(id, w - 21, d.yt, 15, track_bottom - d.yt + 1, SCHEME_FIELD);

@@ -176,6 +176,30 @@ TEST_F(EntryTest, ListDrawsItsPageAndSelection) {
     EXPECT_EQ(box.at(g.w - 21, yt + travel), scheme(1)); // its light top-left edge
 }
 
+TEST_F(EntryTest, ScrollButtonsGetArrowsWhenTheFontHasNone) {
+    // Font 1 is the box font without glyphs for 0x18 and 0x19.
+    texttest::FontFile f = box_font();
+    f.glyphs[0x18] = f.glyphs[0x19] = {0, {}};
+    write_file(dir / "font1.fon", texttest::encode(f));
+    ASSERT_EQ(PYX_text_load_font(1), 0);
+    text_font(1);
+    const Items items = numbered(25);
+    ListGeometry g(items, "Pick one");
+    script("key Esc\n");
+    win_list_select("Pick one", items.list(), items.count(), nullptr, 100, 50, 0x104);
+    // The buttons are 16 wide and 13 high: a triangle of 4 rows in scheme 3,
+    // the up one with its point at the top, the down one at the bottom.
+    const Seen box = first();
+    const int bx = g.w - 25 + 8, up_y = g.y0 - 3 + 4, down_y = g.yb - TH - 5 + 4;
+    EXPECT_EQ(box.at(bx, up_y), scheme(3));
+    EXPECT_NE(box.at(bx - 1, up_y), scheme(3));
+    EXPECT_EQ(box.at(bx - 3, up_y + 3), scheme(3));
+    EXPECT_EQ(box.at(bx - 3, down_y), scheme(3));
+    EXPECT_EQ(box.at(bx, down_y + 3), scheme(3));
+    EXPECT_NE(box.at(bx - 1, down_y + 3), scheme(3));
+    text_font(0);
+}
+
 TEST_F(EntryTest, OutputBoxButtons) {
     const char* lines[] = {"first line", "", "third"};
     struct Case {

@@ -1,6 +1,8 @@
 // qvwin run as a user runs it, on the headless display: it makes its
 // texture, starts on a folder of data, shows its windows and quits on Esc;
-// without fonts it says which folder lacks them.
+// its menu bar opens the dialogs, answered by the script, and what was
+// chosen goes to the debug output; without fonts it says which folder lacks
+// them.
 #include "tests/pyx/text_font.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +42,25 @@ struct QvwinTest : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs qvwin headless with the script; the exit status and standard error.
-    int run(const std::string& args, const std::string& script, std::string* err = nullptr) {
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    // Runs qvwin headless with the script; the exit status, standard error
+    // and standard output (the debug lines with DEBUGACTIVE=screen).
+    int run(const std::string& args, const std::string& script, std::string* err = nullptr,
+            std::string* out = nullptr) {
         std::ofstream(dir / "script.txt") << script;
-        std::string cmd = "QV_VIDEO=headless QV_ROOT='" + (dir / "root").string() +
-                          "' QV_SCRIPT='" + (dir / "script.txt").string() + "' '" + qvwin + "' " +
-                          args + " 2>'" + (dir / "err.txt").string() + "'";
+        std::string cmd = "DEBUGACTIVE=screen QV_VIDEO=headless QV_ROOT='" +
+                          (dir / "root").string() + "' QV_SCRIPT='" +
+                          (dir / "script.txt").string() + "' '" + qvwin + "' " + args + " 2>'" +
+                          (dir / "err.txt").string() + "' >'" + (dir / "out.txt").string() + "'";
         int rc = std::system(cmd.c_str());
-        if (err) {
-            std::ifstream in(dir / "err.txt");
-            std::stringstream ss;
-            ss << in.rdbuf();
-            *err = ss.str();
-        }
+        if (err) *err = slurp(dir / "err.txt");
+        if (out) *out = slurp(dir / "out.txt");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 };
@@ -71,6 +79,36 @@ TEST_F(QvwinTest, ShowsItsWindowsAndQuitsOnEsc) {
     EXPECT_EQ(image.width, 640u);
     EXPECT_EQ(image.height, 480u);
     png_image_free(&image);
+}
+
+TEST_F(QvwinTest, TheMenuBarOpensTheDialogs) {
+    ASSERT_EQ(run("texture '" + (dir / "data").string() + "'", ""), 0);
+    std::ofstream(dir / "data" / "font0.fon", std::ios::binary) << box_font();
+    // Each dialog through the keys: the list (third colour), the name (a
+    // new one), the number (9 is out of 1 to 8 and refused, then 6), the
+    // notes (a stray key, then Esc), a pull-down at the pointer (Esc), and
+    // "About" through two clicks on the bar: "Help" and its item.
+    const std::string script = "wait 3\n"
+                               "key Alt+D\nkey Down\nkey Enter\nwait 2\n"
+                               "key Down\nkey Down\nkey Enter\nwait 2\n"
+                               "key Alt+D\nkey Down\nkey Down\nkey Enter\nwait 2\n"
+                               "key Backspace\ntype Ann\nkey Enter\nwait 2\n"
+                               "key Alt+D\nkey Down\nkey Down\nkey Down\nkey Enter\nwait 2\n"
+                               "key Backspace\ntype 9\nkey Enter\nwait 2\nkey Esc\nwait 2\n"
+                               "key Backspace\ntype 6\nkey Enter\nwait 2\n"
+                               "key Alt+D\nkey Up\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+                               "wait 2\nkey Alt+A\nwait 2\nkey Esc\nwait 2\n"
+                               "key Alt+W\nkey Down\nkey Enter\nwait 2\nkey Esc\nwait 2\n"
+                               "move 170 29\nwait 1\nclick 170 29\nwait 2\nmove 170 47\nwait 1\n"
+                               "click 170 47\nwait 2\nkey Esc\nwait 2\nkey Esc\n";
+    std::string err, out;
+    ASSERT_EQ(run("'" + (dir / "data").string() + "'", script, &err, &out), 0) << err;
+    EXPECT_EQ(out, "qvwin: Colour: Azure\n"
+                   "qvwin: Name: Ann\n"
+                   "qvwin: Players: 6\n"
+                   "qvwin: Notes read\n"
+                   "qvwin: No direction\n"
+                   "qvwin: About read\n");
 }
 
 TEST_F(QvwinTest, ErrorsNameTheFolderAndUsageIsTwo) {

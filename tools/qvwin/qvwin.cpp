@@ -1,7 +1,11 @@
 // qvwin: the window system on its own. Opens the 640x480 screen, lays
 // windows on a texture, prints a line in every font there is, and lets the
 // user drag the windows with the mouse (one of them is transparent, so what
-// lies beneath shows through it). Esc quits.
+// lies beneath shows through it). A menu bar opens the standard dialogs
+// (list, text and number entry, lines to read, message and question boxes),
+// a pull-down of its own, timed messages and the debug window. Esc quits.
+// What the user chose shows in the "Mouse" window and goes to the debug
+// output (DEBUGACTIVE chooses where).
 //
 //   qvwin [DATA]          DATA: a folder or an archive holding font0.fon ..
 //                         font9.fon, color.pal and the texture description
@@ -14,7 +18,9 @@
 #include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/host/video.h"
+#include "lib/pyx/debug.h"
 #include "lib/pyx/input.h"
+#include "lib/pyx/intrface.h"
 #include "lib/pyx/mouse.h"
 #include "lib/pyx/pyx.h"
 #include "lib/pyx/svga.h"
@@ -22,6 +28,7 @@
 #include "lib/pyx/winmain.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +48,8 @@ const char* kUsage = "usage: qvwin [DATA]\n"
 const char* kHelp =
     "qvwin shows the window system of the kit: windows on a texture, a line of text\n"
     "in every font, the software cursor. Drag any window with the mouse (left or\n"
-    "right button); Esc quits.\n"
+    "right button). The menu bar (Alt+D, Alt+W, Alt+H, or a click) opens the\n"
+    "standard dialogs, a pull-down, timed messages and the debug window. Esc quits.\n"
     "\n"
     "  DATA          a folder or an archive with font0.fon .. font9.fon (made by\n"
     "                qvfont), color.pal (made by qvpal) and the texture description\n"
@@ -50,11 +58,13 @@ const char* kHelp =
     "                description QVWIN.TXT\n"
     "\n"
     "QV_VIDEO=headless runs without a display (input from QV_SCRIPT); QV_WINDOWED=1\n"
-    "opens a window instead of the whole screen.\n"
+    "opens a window instead of the whole screen. Each choice is also written to the\n"
+    "debug output: DEBUGACTIVE=screen (standard output), log (debug.log) or pyx\n"
+    "(the debug window).\n"
     "\n"
     "Exit status: 0 done, 1 failure, 2 usage error.\n";
 
-const char* kVersion = "qvwin 1.0\n";
+const char* kVersion = "qvwin 1.1\n";
 
 constexpr int kTextureSize = 96;
 
@@ -119,7 +129,7 @@ const char* kScheme = "QVWIN.LBM\n"
                       "18 13 9\n"
                       "97 93 84\n"
                       "100 100 35\n"
-                      "100 0 0\n";
+                      "100 42 32\n";
 
 int write_texture(const char* dir) {
     std::error_code ec;
@@ -236,7 +246,8 @@ void glass_window() {
 
 int status_window(int* line_y) {
     int th = text_height();
-    int id = framed(24, 392, 250, 2 * th + 40, 0, "Mouse");
+    int h = 3 * th + 40;
+    int id = framed(24, 472 - h, 360, h, 0, "Mouse");
     *line_y = th + 22;
     if (id != -1) win_draw(id);
     return id;
@@ -249,6 +260,157 @@ void show_status(int id, int y, int code) {
     char line[64];
     std::snprintf(line, sizeof line, "Pointer %d, %d   last code %d", mx, my, code);
     win_print(id, line, win_width(id) - 32, 16, y, kLabel | TEXT_REFRESH_WINDOW);
+}
+
+// ---- the menu bar and the dialogs behind it ------------------------------
+
+// Alt and a letter give 0x100 + the letter key's scan code.
+constexpr int kAltD = 0x100 + 0x20, kAltW = 0x100 + 0x11, kAltH = 0x100 + 0x23;
+
+const char* const kDialogItems[] = {
+    "Choose from a list...", "Enter a name...", "Enter a number...", "Read some lines...", "",
+    "Message box...",        "Question..."};
+const char* const kWindowItems[] = {
+    "Pull-down here...", "Timed message", "Debug line", "Close the debug window", "", "Quit"};
+const char* const kHelpItems[] = {"About qvwin..."};
+
+const char* const kColours[] = {
+    "Amber",   "Aquamarine", "Azure",  "Beige",  "Black", "Blue",   "Bronze", "Brown",   "Carmine",
+    "Cerise",  "Coral",      "Cream",  "Cyan",   "Gold",  "Green",  "Grey",   "Indigo",  "Ivory",
+    "Jade",    "Lemon",      "Lilac",  "Maroon", "Navy",  "Ochre",  "Olive",  "Orange",  "Peach",
+    "Pink",    "Plum",       "Purple", "Red",    "Rose",  "Ruby",   "Rust",   "Saffron", "Sand",
+    "Scarlet", "Silver",     "Tan",    "Teal",   "Umber", "Violet", "White",  "Yellow"};
+constexpr int kNumColours = int(sizeof kColours / sizeof kColours[0]);
+
+const char* const kNotes[] = {"qvwin 1.1",
+                              "",
+                              "- A menu bar: Alt+D, Alt+W and Alt+H open its pull-downs,",
+                              "  the arrows move, Enter or a click chooses, Esc closes.",
+                              "- The standard dialogs behind the Dialogs menu.",
+                              "- Debug lines in a window of their own (DEBUGACTIVE=pyx)."};
+const char* const kAbout[] = {"qvwin shows the window system of the kit on its own.",
+                              "Drag any window; the \"Window pane\" is transparent.", "Esc quits."};
+
+struct demo_state {
+    int status = -1, status_y = 0; // the "Mouse" window and its first line
+    int debug_lines = 0;
+    char name[21] = "Player One";
+    int players = 4;
+    int colour = 0;
+};
+
+demo_state g_demo;
+
+// The outcome of a dialog: the status window's second line and a debug line.
+void report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void report(const char* fmt, ...) {
+    char line[128];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    debug_printf("qvwin: %s\n", line);
+    if (g_demo.status == -1) return;
+    win_print(g_demo.status, line, win_width(g_demo.status) - 32, 16,
+              g_demo.status_y + text_height() + 4, kLabel | TEXT_REFRESH_WINDOW);
+}
+
+void menu_bar(int head, int w) {
+    int th = text_height();
+    if (win_register_menu_bar(head, 9, 9, w - 18, th + 4, kLabel, COLOR_SCHEME_0 + 2) != 0) return;
+    struct {
+        const char* title;
+        int key;
+        const char* const* items;
+        int count;
+    } menus[] = {{"Dialogs", kAltD, kDialogItems, 7},
+                 {"Window", kAltW, kWindowItems, 6},
+                 {"Help", kAltH, kHelpItems, 1}};
+    int x = 6;
+    for (const auto& m : menus) {
+        win_register_menu_pulldown(head, x, m.title, m.key, m.count, m.items, kLabel,
+                                   COLOR_SCHEME_0);
+        x += text_width(m.title) + 24;
+    }
+    const char* hint = "Alt+D, Alt+W, Alt+H: menus   Esc quits";
+    win_print(head, hint, 0, w - 16 - text_width(hint), 11, kLabel | TEXT_NO_FILL | TEXT_TRUNCATE);
+}
+
+// Runs what item of the pull-down opened by key stands for; false for Quit.
+bool run_menu_item(int key, int item) {
+    if (key == kAltD) {
+        switch (item) {
+            case 0: {
+                int r = win_list_select_at("Pick a colour", kColours, kNumColours, nullptr, 120, 90,
+                                           kLabel, g_demo.colour);
+                if (r >= 0) g_demo.colour = r;
+                r >= 0 ? report("Colour: %s", kColours[r]) : report("No colour chosen");
+                break;
+            }
+            case 1: {
+                char name[sizeof g_demo.name + 2];
+                std::snprintf(name, sizeof name, "%s", g_demo.name);
+                if (win_get_str(name, int(sizeof g_demo.name) - 1, "Your name:", 150, 150) == 0) {
+                    std::memcpy(g_demo.name, name, sizeof g_demo.name - 1); // 20 at most
+                    g_demo.name[sizeof g_demo.name - 1] = '\0';
+                    report("Name: %s", g_demo.name);
+                } else {
+                    report("Name left as %s", g_demo.name);
+                }
+                break;
+            }
+            case 2:
+                win_get_num_i(&g_demo.players, 1, 8, 0, "Players (1 to 8):", 200, 150) == 0
+                    ? report("Players: %d", g_demo.players)
+                    : report("Players left at %d", g_demo.players);
+                break;
+            case 3:
+                while (win_output("Release notes", kNotes, 6, 100, 120, kLabel, "Again") == 1) {
+                }
+                report("Notes read");
+                break;
+            case 5:
+                win_msg("The message box waits for Done or Esc.", 160, 200, kLabel | TEXT_SHADOW);
+                report("Message read");
+                break;
+            case 6:
+                report("Question: %s",
+                       win_yes_no("Is this a question?", 200, 200, kLabel | TEXT_SHADOW) == 1
+                           ? "yes"
+                           : "no");
+                break;
+        }
+    } else if (key == kAltW) {
+        switch (item) {
+            case 0: {
+                int mx, my;
+                mouse_get_position(&mx, &my);
+                static const char* const here[] = {"North", "East", "", "South", "West"};
+                int r = win_pull_down(here, 5, mx, my, kLabel);
+                r >= 0 ? report("Direction: %s", here[r]) : report("No direction");
+                break;
+            }
+            case 1:
+                win_timed_msg("A timed message: gone in three seconds", kLabel | TEXT_SHADOW);
+                report("Timed message shown");
+                break;
+            case 2: {
+                char line[48];
+                std::snprintf(line, sizeof line, "Debug line %d\n", ++g_demo.debug_lines);
+                win_debug(line);
+                break;
+            }
+            case 3:
+                win_debug_delete();
+                break;
+            case 5:
+                return false;
+        }
+    } else if (key == kAltH && item == 0) {
+        win_output("About qvwin", kAbout, 3, 110, 160, kLabel, nullptr);
+        report("About read");
+    }
+    return true;
 }
 
 } // namespace
@@ -273,14 +435,20 @@ int pyx_main(int, char**) {
     win_texture("QVWIN.TXT");
     win_set_bk_color(color(0x0842));
 
+    debug_register_env();
     int th = text_height();
-    int head = framed(24, 16, 592, th + 36, 0, "qvwin: drag any window with the mouse; Esc quits");
-    if (head != -1) win_draw(head);
+    int head = framed(24, 16, 592, th + 36, 0, nullptr);
+    if (head != -1) {
+        menu_bar(head, 592);
+        win_draw(head);
+    }
     fonts_window();
     flags_window();
     glass_window();
     int status_y = 0;
     int status = status_window(&status_y);
+    g_demo.status = status;
+    g_demo.status_y = status_y;
     mouse_show();
 
     int last = -1, px = -1, py = -1;
@@ -288,6 +456,10 @@ int pyx_main(int, char**) {
     for (;;) {
         int c = get_input();
         if (c == 27) break;
+        if (c == kAltD || c == kAltW || c == kAltH) { // a menu item was chosen: its index follows
+            if (!run_menu_item(c, get_input())) break;
+            continue;
+        }
         int mx, my;
         mouse_get_position(&mx, &my);
         if (c != -1 || mx != px || my != py) {

@@ -13,7 +13,8 @@
 // Decisions:
 // - Time is the seam's millisecond clock (monotonic on sdl, virtual on
 //   headless); differences follow the wrap rule (an earlier clock reading
-//   than the start counts as 0x7FFFFFFF).
+//   than the start counts as 0x7FFFFFFF). Once the input recorder has run,
+//   time is its clock (see vcr.h).
 // - The waiting loops sleep 1 ms between rounds and the inactive loop 10 ms
 //   when no idle function is set, so a waiting program does not spin a core
 //   (and the headless clock moves on while it waits).
@@ -59,6 +60,7 @@ int (*PYX_hook_vcr_update)(void) = nullptr;
 int (*PYX_hook_vcr_playback)(void) = nullptr;
 void (*PYX_hook_vcr_stop)(int) = nullptr;
 void (*PYX_hook_vcr_record_key)(int) = nullptr;
+uint32_t (*PYX_hook_vcr_clock)(uint32_t) = nullptr;
 void (*PYX_hook_refresh_all)(int, int, int, int) = nullptr;
 void (*PYX_hook_delete_window)(int) = nullptr;
 unsigned char* (*PYX_hook_system_palette)(void) = nullptr;
@@ -408,7 +410,7 @@ int default_screendump(int width, int height, unsigned char* pixels, unsigned ch
 // ---- time ---------------------------------------------------------------
 
 uint32_t get_time(void) {
-    return host_time_ms();
+    return PYX_hook_vcr_clock ? PYX_hook_vcr_clock(0) : host_time_ms();
 }
 
 uint32_t elapsed_tocks(uint32_t end, uint32_t start) {
@@ -429,7 +431,10 @@ void pause_for_tocks(uint32_t ms) {
 
 void block_for_tocks(uint32_t ms) {
     uint32_t start = get_time();
-    for (uint32_t e; (e = elapsed_time(start)) < ms;) host_sleep_ms(ms - e);
+    for (uint32_t e; (e = elapsed_time(start)) < ms;) {
+        host_sleep_ms(ms - e);
+        if (PYX_hook_vcr_clock) PYX_hook_vcr_clock(ms - e);
+    }
 }
 
 void set_repeat_rate(int ms) {

@@ -36,6 +36,10 @@ extern int (*PYX_hook_vcr_update)(void);                // vcr_update: 3 = playe
 extern int (*PYX_hook_vcr_playback)(void);        // termination flags while playing back, else -1
 extern void (*PYX_hook_vcr_stop)(int condition);  // ends a playback
 extern void (*PYX_hook_vcr_record_key)(int code); // records one scan code while recording
+// The recorder's clock: once set, get_time reads it (slept 0) instead of the
+// host's, and block_for_tocks tells it what it slept. Waits must go through
+// block_for_tocks or pause_for_tocks, which move that clock.
+extern uint32_t (*PYX_hook_vcr_clock)(uint32_t slept);
 // win_refresh_all of a rectangle (corners inclusive).
 extern void (*PYX_hook_refresh_all)(int ulx, int uly, int lrx, int lry);
 extern void (*PYX_hook_delete_window)(int id);          // win_delete (the pause box)

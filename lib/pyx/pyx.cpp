@@ -64,6 +64,7 @@
 #include "lib/pyx/mouse.h"
 #include "lib/pyx/svga.h"
 #include "lib/pyx/text.h"
+#include "lib/pyx/vcr.h"
 #include "lib/pyx/winmain.h"
 
 #include <cstdlib>
@@ -271,6 +272,7 @@ int win_init(win_video_func vset, win_video_reset_func, int flags) {
     rand_state = 1;
     PYX_hook_win_exit = win_exit;
     if (!exit_registered) exit_registered = std::atexit(exit_at_end) == 0;
+    PYX_vcr_start_env();
     return PYX_INIT_OK;
 }
 
@@ -315,6 +317,7 @@ void win_exit(void) {
     if (busy) return;
     busy = 1;
     if (PYX_win_init_flag) {
+        PYX_vcr_exit();
         PYX_intr_exit();
         for (int i = num_windows - 1; i >= 0; i--) {
             win_free(window[i]);

@@ -468,4 +468,63 @@ TEST_F(Vcr, ARecordingThatCannotBeWrittenSaysSo) {
     EXPECT_NE(std::string(vcr_error()).find("cannot create"), std::string::npos);
 }
 
+// qvwin run as a user runs it: QV_RECORD records a headless session, and
+// QV_PLAYBACK plays it to the same screen (the Alt+C dumps of both runs);
+// a cut recording is refused on standard error and the user takes over.
+class VcrProgram : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::string qvwin = std::string(std::getenv("QV_BUILD_DIR")) + "/tools/qvwin/qvwin";
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qv_vcr_program_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "root");
+        ASSERT_EQ(run("", "texture '" + (dir / "data").string() + "'", ""), 0);
+        write_file(dir / "data" / "font0.fon", texttest::encode(box_font()));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int run(const std::string& env, const std::string& args, const std::string& script,
+            std::string* err = nullptr) {
+        write_file(dir / "script.txt", script);
+        std::string cmd = "QV_VIDEO=headless QV_ROOT='" + (dir / "root").string() +
+                          "' QV_SCRIPT='" + (dir / "script.txt").string() + "' " + env + " '" +
+                          qvwin + "' " + args + " 2>'" + (dir / "err.txt").string() + "'";
+        int rc = std::system(cmd.c_str());
+        if (err) *err = read_file(dir / "err.txt");
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+};
+
+TEST_F(VcrProgram, ARecordedRunPlaysBackToTheSameScreen) {
+    std::string data = "'" + (dir / "data").string() + "'";
+    std::string rec = "QV_RECORD='" + (dir / "run.vcr").string() + "'";
+    ASSERT_EQ(run(rec, data,
+                  "wait 3\nmove 330 300\nclick 330 300\nmove 100 100\nclick 120 90 right\n"
+                  "type abc\ndown Down\nwait 60\nup Down\nkey Alt+C\nwait 2\nkey Esc\n"),
+              0);
+    ASSERT_TRUE(fs::exists(dir / "data" / "scr00000.bmp"));
+    std::vector<vcr_event> e = decode(read_file(dir / "run.vcr"));
+    ASSERT_GT(e.size(), 10u);
+    EXPECT_EQ(e[0].type, VCR_START);
+
+    std::string err;
+    std::string play = "QV_PLAYBACK='" + (dir / "run.vcr").string() + "'";
+    ASSERT_EQ(run(play, data, "", &err), 0) << err; // the recorded Esc ends it
+    EXPECT_EQ(err, "");
+    ASSERT_TRUE(fs::exists(dir / "data" / "scr00001.bmp"));
+    EXPECT_TRUE(read_file(dir / "data" / "scr00000.bmp") ==
+                read_file(dir / "data" / "scr00001.bmp"));
+
+    std::string whole = read_file(dir / "run.vcr");
+    write_file(dir / "cut.vcr", whole.substr(0, whole.size() - 3));
+    std::string cut = "QV_PLAYBACK='" + (dir / "cut.vcr").string() + "'";
+    EXPECT_EQ(run(cut, data, "wait 2\nkey Esc\n", &err), 0);
+    EXPECT_NE(err.find("qvwin: the recording " + (dir / "cut.vcr").string() + " is cut off"),
+              std::string::npos)
+        << err;
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include "lib/pyx/vcr.h"
 #include "tests/pyx/wm_fixture.h"
 
+#include <SDL.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -48,6 +50,9 @@ void note_ending(int condition) {
 struct Tick {
     int code, x, y;
     bool operator==(const Tick&) const = default;
+    friend void PrintTo(const Tick& t, std::ostream* os) {
+        *os << t.code << "@" << t.x << "," << t.y;
+    }
 };
 
 class Vcr : public WmTest {
@@ -466,6 +471,132 @@ TEST_F(Vcr, ARecordingThatCannotBeWrittenSaysSo) {
     EXPECT_EQ(vcr_record(nullptr), 0);
     EXPECT_EQ(vcr_record((dir / "no" / "such" / "x.vcr").c_str()), 0);
     EXPECT_NE(std::string(vcr_error()).find("cannot create"), std::string::npos);
+}
+
+// A session recorded in an SDL window (SDL's dummy driver, the picture
+// scaled by a fraction, events arriving as SDL delivers them and polls at an
+// uneven real pace) plays back headless to the same codes and screen:
+// mouse movement is kept in screen pixels, and the recorder's clock makes
+// key repeat, button repeat and the blink happen at the same ticks.
+class VcrSdl : public Vcr {
+public: // the user's hand below acts through a plain pointer
+    bool start_in_setup() const override { return false; }
+    SDL_Window* window = nullptr;
+    SDL_Rect dst{};
+
+    void open_sdl() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unsetenv("QV_WINDOWED");
+        reset_mode();
+        ASSERT_EQ(video_select("sdl"), 0);
+        start();
+        for (Uint32 id = 1; id < 16 && !window; id++) window = SDL_GetWindowFromID(id);
+        ASSERT_NE(window, nullptr);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        double k = std::min(double(ww) / W, double(wh) / H);
+        dst = {(ww - int(W * k)) / 2, (wh - int(H * k)) / 2, int(W * k), int(H * k)};
+    }
+
+    // Window coordinates of screen pixel (x, y).
+    int wx(int x) const { return dst.x + int((x + 0.5) * dst.w / W); }
+    int wy(int y) const { return dst.y + int((y + 0.5) * dst.h / H); }
+
+    void motion(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(window);
+        e.motion.x = wx(x);
+        e.motion.y = wy(y);
+        SDL_PushEvent(&e);
+    }
+    void button(int x, int y, bool down, Uint8 which = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(window);
+        e.button.button = which;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = wx(x);
+        e.button.y = wy(y);
+        SDL_PushEvent(&e);
+    }
+    void key(SDL_Scancode sc, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        SDL_PushEvent(&e);
+    }
+
+    static std::vector<uint8_t> sdl_screen() {
+        video_surface s;
+        std::vector<uint8_t> out;
+        if (video_lock(&s) != 0) return out;
+        for (int y = 0; y < s.height; y++)
+            out.insert(out.end(), s.pixels + size_t(y) * size_t(s.pitch),
+                       s.pixels + size_t(y) * size_t(s.pitch) + size_t(s.width));
+        video_unlock();
+        return out;
+    }
+};
+
+TEST_F(VcrSdl, ASessionRecordedInAWindowPlaysBackHeadless) {
+    open_sdl();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(dst.w % W, 0) << "the picture should be scaled by a fraction";
+    scene();
+    std::string path = file("window.vcr").string();
+    ASSERT_EQ(vcr_record(path.c_str()), 1);
+    // The user acts from a background process, so that a drag (a loop of
+    // its own inside one poll) sees the hand move and let go. What it does
+    // in tick n reaches the program in tick n + 1.
+    static VcrSdl* t;
+    static int n;
+    t = this;
+    n = 0;
+    add_bk_process([] {
+        n++;
+        if (n >= 3 && n <= 8) t->motion(320 + 5 * (n - 2), 240 + 3 * (n - 2));
+        if (n == 9) t->button(350, 258, true); // on the draggable window
+        if (n >= 10 && n <= 17) t->motion(350 - 7 * (n - 9), 258 + 2 * (n - 9));
+        if (n == 18) t->button(294, 274, false);
+        if (n == 21) t->motion(100, 400);
+        if (n == 22) t->button(100, 400, true, SDL_BUTTON_RIGHT); // presses again every 250 ms
+        if (n == 87) t->button(100, 400, false, SDL_BUTTON_RIGHT);
+        if (n == 90 || n == 91) {
+            SDL_Scancode sc = n == 90 ? SDL_SCANCODE_H : SDL_SCANCODE_I;
+            t->key(sc, true), t->key(sc, false);
+        }
+        if (n == 93) t->key(SDL_SCANCODE_KP_8, true); // repeats after 500 ms, then every 80
+        if (n == 173) t->key(SDL_SCANCODE_KP_8, false);
+        SDL_Delay(Uint32(n * 7 % 13)); // an uneven real pace
+    });
+    std::vector<Tick> recorded;
+    while (n < 200) recorded.push_back(run(1)[0]);
+    ASSERT_EQ(vcr_stop(), 1) << vcr_error();
+    std::vector<uint8_t> recorded_screen = sdl_screen();
+
+    std::vector<int> c = codes(recorded);
+    EXPECT_GE(std::count(c.begin(), c.end(), -2), 5) << "the right button pressed again";
+    EXPECT_GE(std::count(c.begin(), c.end(), 0x148), 3) << "keypad 8 repeated";
+    EXPECT_EQ(std::count(c.begin(), c.end(), 'h'), 1);
+    win_window* w = PYX_find(drag_win);
+    ASSERT_NE(w, nullptr);
+    EXPECT_LT(w->rect.ulx, 300) << "the window was dragged";
+
+    remove_bk_process(blink);
+    win_exit();
+    reset_mode();
+    ASSERT_EQ(video_select("headless"), 0);
+    script("");
+    start();
+    scene();
+    ASSERT_EQ(vcr_play(path.c_str(), VCR_STOP_KEY, note_ending), 1) << vcr_error();
+    std::vector<Tick> played = run(int(recorded.size()));
+    EXPECT_EQ(played, recorded);
+    EXPECT_EQ(first_difference(screen(), recorded_screen), "");
+    EXPECT_EQ(g_endings, (std::vector<int>{VCR_ENDED}));
 }
 
 // qvwin run as a user runs it: QV_RECORD records a headless session, and

@@ -66,6 +66,9 @@
 #include <cstring>
 
 static_assert(sizeof(vcr_event) == 24, "an entry is 24 bytes in memory");
+// A session recorded headless sees the same time steps with and without the
+// recorder.
+static_assert(VCR_TICK_MS == VIDEO_HEADLESS_TICK_MS);
 
 // ---- state --------------------------------------------------------------
 

@@ -60,7 +60,7 @@ protected:
     int text_win = -1, drag_win = -1;
     int typed = 0, clicks = 0;
     uint32_t blink_at = 0;
-    int blinks = 0;
+    int blinks = -1; // -1: not started
     static Vcr* self;
 
     void SetUp() override {
@@ -80,10 +80,17 @@ protected:
     fs::path file(const char* name) const { return dir / name; }
 
     // Every 250 ms of the library's clock a mark in the text window moves
-    // on: the screen shows how much time the program saw.
+    // on: the screen shows how much time the program saw. It starts in the
+    // first tick, so from inside the recording or the playback (what
+    // happens before them is not recorded, and takes real time in a window).
     static void blink() {
         Vcr* t = self;
-        if (!t || elapsed_time(t->blink_at) < 250) return;
+        if (!t) return;
+        if (t->blinks < 0) {
+            t->blinks = 0;
+            t->blink_at = get_time();
+        }
+        if (elapsed_time(t->blink_at) < 250) return;
         t->blink_at = get_time();
         t->blinks++;
         win_fill(t->text_win, 4 + 3 * (t->blinks % 70), 4, 2, 4, 40 + t->blinks % 2);
@@ -97,8 +104,8 @@ protected:
         paint_pattern(drag_win, 3);
         win_draw(text_win);
         win_draw(drag_win);
-        typed = clicks = blinks = 0;
-        blink_at = get_time();
+        typed = clicks = 0;
+        blinks = -1;
         add_bk_process(blink);
         mouse_show();
     }
@@ -576,6 +583,7 @@ TEST_F(VcrSdl, ASessionRecordedInAWindowPlaysBackHeadless) {
     while (n < 200) recorded.push_back(run(1)[0]);
     ASSERT_EQ(vcr_stop(), 1) << vcr_error();
     std::vector<uint8_t> recorded_screen = sdl_screen();
+    int recorded_blinks = blinks;
 
     std::vector<int> c = codes(recorded);
     EXPECT_GE(std::count(c.begin(), c.end(), -2), 5) << "the right button pressed again";
@@ -585,15 +593,20 @@ TEST_F(VcrSdl, ASessionRecordedInAWindowPlaysBackHeadless) {
     ASSERT_NE(w, nullptr);
     EXPECT_LT(w->rect.ulx, 300) << "the window was dragged";
 
+    // Headless from here; its clock goes on from the window's, as one host
+    // clock would (a clock that started at 0 would wrap the library's).
+    uint32_t now = host_time_ms();
     remove_bk_process(blink);
     win_exit();
     reset_mode();
     ASSERT_EQ(video_select("headless"), 0);
+    video_headless_set_time(now);
     script("");
     start();
     scene();
     ASSERT_EQ(vcr_play(path.c_str(), VCR_STOP_KEY, note_ending), 1) << vcr_error();
     std::vector<Tick> played = run(int(recorded.size()));
+    EXPECT_EQ(blinks, recorded_blinks);
     EXPECT_EQ(played, recorded);
     EXPECT_EQ(first_difference(screen(), recorded_screen), "");
     EXPECT_EQ(g_endings, (std::vector<int>{VCR_ENDED}));

@@ -156,7 +156,9 @@ const char* kSession = "wait 3\n"
                        "wait 2\n"
                        "down A\nwait 70\nup A\n" // repeats after 500 ms, then every 80
                        "move 350 230\n"
-                       "click 350 230\n" // on the draggable window
+                       "press 350 230\n" // on the draggable window: a drag
+                       "move 330 240\nmove 310 260\nrelease 300 262\n"
+                       "press 100 300\nwait 60\nrelease 100 300\n" // presses again every 250 ms
                        "key Shift+Tab\n"
                        "move 5 470\n"
                        "click 5 470 right\n"
@@ -179,7 +181,8 @@ TEST_F(Vcr, ASessionPlaysBackToTheSameCodesTicksAndScreen) {
     EXPECT_GT(std::count(c.begin(), c.end(), 'a'), 3) << "the held key repeats";
     EXPECT_EQ(std::count(c.begin(), c.end(), 9), 1); // Shift+Tab gives Tab
     EXPECT_EQ(std::count(c.begin(), c.end(), 13), 1);
-    EXPECT_GE(std::count(c.begin(), c.end(), -2), 4);
+    EXPECT_GE(std::count(c.begin(), c.end(), -2), 6);
+    EXPECT_LT(PYX_find(drag_win)->rect.ulx, 300) << "the window was dragged";
 
     restart();
     script(""); // nothing real happens while it plays

@@ -2,7 +2,8 @@
 //
 // Index
 //   host_fopen, host_remove, host_mkdir, host_rmdir, host_exists, host_is_dir
-//   host_copy_mode, host_copy_file, host_same_file, host_write_file
+//   host_copy_mode, host_copy_file, host_same_file, host_write_file,
+//   host_write_native
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
 #include "lib/host/replace.h"
@@ -131,9 +132,16 @@ int host_same_file(const char* a_dos, const char* b_dos) {
 }
 
 int host_write_file(const char* dos, const void* data, size_t size) {
+    std::string p;
+    int rc = host_map(dos, p);
+    if (rc != HOST_OK) return rc;
+    return host_write_native(p, data, size);
+}
+
+int host_write_native(const std::string& p, const void* data, size_t size) {
     if (!data && size) return host_errno_result(EINVAL), HOST_EINVAL;
     HostReplace r;
-    int rc = host_replace_open(dos, HOST_REPLACE_SYNC, &r);
+    int rc = host_replace_open_native(p.c_str(), HOST_REPLACE_SYNC, &r);
     if (rc != HOST_OK) return rc;
     if (size && std::fwrite(data, 1, size, r.fp) != size) {
         int e = errno ? errno : EIO;

@@ -24,3 +24,14 @@ bool host_drive_folder(char letter, std::string& out);
 int host_map(const char* dos, std::string& out);
 // Seeds registry.reg when the machine root has none (registry.cpp).
 int host_reg_seed(void);
+// The user's data folder: $XDG_DATA_HOME when it is absolute, else
+// $HOME/.local/share. False when neither is known (paths.cpp).
+bool host_data_home(std::string& out);
+// mkdir -p of a host path (paths.cpp).
+bool host_make_dirs(const std::string& p);
+// host_write_file for a host path (files.cpp).
+int host_write_native(const std::string& p, const void* data, size_t size);
+// The host file host_run would start for a program named by a DOS path or a
+// bare name (process.cpp): HOST_OK and out, HOST_ENOEXEC when it exists but
+// cannot run (out is then its host path), HOST_ENOENT when nothing is there.
+int host_program_path(const char* name, std::string& out);

@@ -125,7 +125,7 @@ static bool make_dir(const std::string& p) {
     return errno == EEXIST && is_dir_path(p);
 }
 
-// mkdir -p, for the default root only (see host_init).
+// mkdir -p: the default root (see host_init) and the user's menu folders.
 static bool make_dirs(const std::string& p) {
     if (is_dir_path(p)) return true;
     size_t slash = p.find_last_of('/');
@@ -150,17 +150,27 @@ static bool root_from_env(std::string& out, bool* chosen) {
         out = r;
         return true;
     }
+    if (!host_data_home(out)) return false;
+    out += "/quorvale";
+    return true;
+}
+
+bool host_data_home(std::string& out) {
     const char* x = getenv("XDG_DATA_HOME");
     if (x && x[0] == '/') {
-        out = std::string(x) + "/quorvale";
+        out = x;
         return true;
     }
     const char* h = getenv("HOME");
     if (h && *h) {
-        out = std::string(h) + "/.local/share/quorvale";
+        out = std::string(h) + "/.local/share";
         return true;
     }
     return false;
+}
+
+bool host_make_dirs(const std::string& p) {
+    return make_dirs(p);
 }
 
 static bool dosdevice_exists(char letter) {

@@ -2,7 +2,7 @@
 //
 // Index
 //   command line .......... host_split_cmdline, host_free_args, host_command_line
-//   program lookup ........ find_program
+//   program lookup ........ find_program, host_program_path
 //   start ................. host_run
 //
 // The whole command line reaches the started program as Windows hands it
@@ -259,6 +259,14 @@ static int find_program(const std::string& name, std::string& out) {
         }
     }
     return result;
+}
+
+int host_program_path(const char* name, std::string& out) {
+    out.clear();
+    if (!name || !host_ready()) return HOST_EINVAL;
+    int rc = find_program(name, out);
+    if (rc == HOST_ENOEXEC && host_map(name, out) != HOST_OK) out.clear();
+    return rc;
 }
 
 // ---------------------------------------------------------------------------

@@ -137,6 +137,10 @@ int uninstLogEntry(const char* format, ...) {
     return len;
 }
 
+int uninstIsOpen(void) {
+    return fp ? 1 : 0;
+}
+
 int uninstClose(void) {
     if (!fp) return 1;
     writeLine("-- Log End--");

@@ -16,9 +16,15 @@
 //   Installed: MM/DD/YY at HH:MM:SS.
 //   (empty)
 //   -- Log Begin --
-//   <KEYWORD> <absolute path>        MadeDir, Copied, AddedRegKey, MadeShortcut
-//   ...
+//   <KEYWORD> <absolute path>        MadeDir, Copied, AddedRegKey, MadeShortcut,
+//   ...                              MadeDesktopIcon, MadeDesktopEntry
 //   -- Log End--
+//
+// Every path is a DOS path, but for the two desktop kinds: the menu entries
+// and icons of the user's desktop live outside the machine, so their lines
+// name host paths (MadeDesktopIcon /home/u/.local/share/icons/hicolor/32x32/
+// apps/<id>.png, MadeDesktopEntry /home/u/.local/share/applications/<id>
+// .desktop). A product's icons are logged before the entry that shows them.
 //
 // Results: 1 for success, 0 for failure, unless a comment says otherwise.
 #pragma once
@@ -27,6 +33,10 @@
 
 constexpr size_t UNINST_PATH_SIZE = 260;  // tempPath, finalPath
 constexpr size_t UNINST_ENTRY_SIZE = 512; // a formatted entry: at most 511 characters
+
+// Keywords of the desktop's items.
+constexpr const char* UNINST_DESKTOP_ICON = "MadeDesktopIcon";
+constexpr const char* UNINST_DESKTOP_ENTRY = "MadeDesktopEntry";
 
 // Opens the temporary log (replacing an old one) and writes the header.
 // finalPath becomes destination\uninst.log. 0 when the file cannot be created:
@@ -41,6 +51,9 @@ int uninstLogEntry(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// 1 while a log is open (entries are written), 0 otherwise.
+int uninstIsOpen(void);
 
 // Writes the end line, closes the log and moves it to finalPath; shows
 // ErrMovingUninst when the move fails. Always 1.

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "lib/host/desktop.h"
 #include "lib/host/host.h"
 #include "lib/host/registry.h"
 #include "lib/host/shortcut.h"
@@ -214,6 +215,7 @@ struct Run {
     std::vector<std::string> groups;       // Start-menu folders of its shortcuts (resolved)
     std::vector<std::string> otherGroups;  // those of shortcuts that start other programs
     bool failed = false;
+    bool desktopChanged = false; // a menu entry or icon went: refresh the menu
 
     void problem(const char* what, const std::string& path, const std::string& why) {
         report->problems.push_back(std::string(what) + " " + path + ": " + why);
@@ -313,6 +315,40 @@ struct Run {
         groups.push_back(fs::path(it.native).parent_path().string());
     }
 
+    // A desktop entry: in the user's menu, and starting something in the
+    // product's folder. Its host path is used as it stands.
+    void judgeDesktopEntry(Item& it) {
+        it.native = it.e->path;
+        if (host_desktop_place(it.native.c_str()) != HOST_DESKTOP_ENTRY)
+            return refuse(it, "no entry of the user's desktop menu");
+        int belongs = host_desktop_entry_belongs(it.native.c_str(), pl.productDos.c_str());
+        if (belongs == 1 || belongs == HOST_ENOENT) return;
+        if (belongs == 0) {
+            it.out = OTHERS;
+            return other(it.e->path, "the menu entry starts a program outside " + pl.productDos);
+        }
+        refuse(it, "it is not a menu entry this product made");
+    }
+
+    // An icon: in the user's icon theme, and named like one of this log's
+    // entries (whose fate it shares).
+    void judgeDesktopIcon(Item& it) {
+        it.native = it.e->path;
+        if (host_desktop_place(it.native.c_str()) != HOST_DESKTOP_ICON)
+            return refuse(it, "no icon of the user's desktop menu");
+        for (const Item& entry : items) {
+            if (entry.e->kind != ULOG_DESKTOPENTRY || entry.out == REFUSED ||
+                !host_desktop_same_id(it.native.c_str(), entry.native.c_str()))
+                continue;
+            if (entry.out == OTHERS) {
+                it.out = OTHERS;
+                return other(it.e->path, "the icon of another product's menu entry");
+            }
+            return;
+        }
+        refuse(it, "no menu entry of this product shows it");
+    }
+
     void judgeFolder(Item& it) {
         if (!placeOf(it)) return;
         if (uninstPathInside(it.native, pl.product, 1)) return;
@@ -378,11 +414,13 @@ struct Run {
     void judgeAll() {
         for (Item& it : items) {
             if (it.e->kind == ULOG_MADESHORTCUT) judgeShortcut(it);
+            if (it.e->kind == ULOG_DESKTOPENTRY) judgeDesktopEntry(it);
             if (it.e->kind == ULOG_COPIED && placeOf(it) &&
                 !uninstPathInside(it.native, pl.product, 0))
                 refuse(it, "outside the product's folder");
         }
         for (Item& it : items) {
+            if (it.e->kind == ULOG_DESKTOPICON) judgeDesktopIcon(it);
             if (it.e->kind == ULOG_MADEDIR) judgeFolder(it);
             if (it.e->kind == ULOG_ADDEDREGKEY) {
                 it.key = uninstKeyKind(it.e->path, &it.company, &it.title);
@@ -416,6 +454,15 @@ struct Run {
                 if (fs::is_directory(st)) return fail(it, "it is a folder");
                 if (host_remove(e.path.c_str()) != HOST_OK)
                     return fail(it, strerror(host_last_errno()));
+                return done(it);
+            }
+            case ULOG_DESKTOPENTRY:
+            case ULOG_DESKTOPICON: {
+                int rc = host_desktop_remove(it.native.c_str());
+                if (rc != HOST_OK && rc != HOST_ENOENT)
+                    return fail(it,
+                                rc == HOST_EFAIL ? "it is a folder" : strerror(host_last_errno()));
+                desktopChanged = true;
                 return done(it);
             }
             case ULOG_MADEDIR: {
@@ -621,5 +668,6 @@ int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* repo
             if (it->deferred && it->out == PENDING) run.undo(*it, true);
     }
     run.removeSelfWhenUnused();
+    if (run.desktopChanged) host_desktop_refresh();
     return report->problems.empty() ? UNINST_DONE : UNINST_PROBLEMS;
 }

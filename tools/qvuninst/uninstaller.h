@@ -16,6 +16,7 @@
 //  1. Before anything: the registry must be readable and writable, else
 //     nothing is removed (UNINST_NOREGISTRY).
 //  2. The log's entries, last first: Copied files, MadeShortcut files,
+//     MadeDesktopEntry and MadeDesktopIcon files of the user's desktop menu,
 //     MadeDir directories (only when empty), AddedRegKey keys (only when they
 //     hold no subkeys and no values but the ones the installer writes). An
 //     entry already gone counts as removed. The product's own Uninstall entry
@@ -25,6 +26,8 @@
 //     log, then the directories and keys of step 2 that were not empty yet.
 //  5. The uninstaller's own copy in the Windows directory, when no Uninstall
 //     entry names qvuninst.exe any more.
+//  6. When a desktop entry or icon went: the desktop menu's cache is
+//     refreshed (lib/host/desktop.h).
 //
 // When something could not be removed (an error, not a folder that holds
 // the user's own files), the log stays, rewritten (a temporary file renamed
@@ -38,6 +41,13 @@
 //   - MadeShortcut: inside the Programs folder, named .lnk, and a shortcut
 //     whose target lies inside the product's folder (one that starts another
 //     program is kept as another product's);
+//   - MadeDesktopEntry (a host path, outside the machine): a .desktop file
+//     directly in the user's applications folder ($XDG_DATA_HOME/
+//     applications) whose Path is the product's folder or lies inside it
+//     (one that starts something elsewhere is kept as another product's);
+//   - MadeDesktopIcon (a host path): a .png file in the user's
+//     icons/hicolor/<N>x<N>/apps folder, named like one of this log's
+//     desktop entries;
 //   - MadeDir: the product's folder, a folder inside it, one of its made
 //     parents (below the drive's root), or the folder of one of this log's
 //     shortcuts in the Programs folder;

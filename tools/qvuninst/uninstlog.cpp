@@ -22,6 +22,8 @@ constexpr Keyword kKeywords[] = {
     {"Copied", ULOG_COPIED},
     {"AddedRegKey", ULOG_ADDEDREGKEY},
     {"MadeShortcut", ULOG_MADESHORTCUT},
+    {"MadeDesktopIcon", ULOG_DESKTOPICON},
+    {"MadeDesktopEntry", ULOG_DESKTOPENTRY},
 };
 
 bool startsNoCase(const std::string& s, const char* prefix) {

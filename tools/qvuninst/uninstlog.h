@@ -33,6 +33,8 @@ enum UlogKind {
     ULOG_COPIED,       // a copied file
     ULOG_ADDEDREGKEY,  // a key under HKEY_LOCAL_MACHINE (path holds the key path)
     ULOG_MADESHORTCUT, // a shortcut file
+    ULOG_DESKTOPICON,  // an icon of the user's desktop menu (a host path)
+    ULOG_DESKTOPENTRY, // an entry of the user's desktop menu (a host path)
 };
 
 struct UlogEntry {

@@ -33,6 +33,10 @@ protected:
         fs::create_directories(tmp / "cd");
         fs::current_path(tmp / "cd");
         setenv("QV_ROOT", root.c_str(), 1);
+        // The shortcut and log tests see the .lnk files alone; tests/desktop
+        // turns the desktop menu on.
+        setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1);
+        setenv("QV_DESKTOP", "0", 1);
         host_exit();
         ASSERT_EQ(host_init(), HOST_OK);
         c = root / "drive_c";

@@ -9,6 +9,8 @@ packages=(
   netpbm imagemagick
   # What the demo CD's buttons start: Readme opens README.TXT with xdg-open.
   xdg-utils
+  # The desktop menu: update-desktop-database, and desktop-file-validate for the tests.
+  desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,7 +11,9 @@
 # COLOR.PAL (made by qvpal), the fonts FONT*.FON and FONT*.AAF (made by qvfont,
 # see demo/fonts/fonts.cmake) and, when it is built, the uninstaller qvuninst
 # as QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
-# and the installer itself as INSTALL (which the launcher starts as INSTALL.EXE).
+# the installer itself as INSTALL (which the launcher starts as INSTALL.EXE);
+# and, at the CD's root, the launcher as AUTORUN (when it is built) with
+# autorun.sh, which a desktop offers to run when the disc is mounted.
 # The launcher then runs with the CD folder as its current directory, inside
 # the emulated machine QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is set).
 # With the argument "setup" the installer runs instead of the launcher.
@@ -111,6 +113,14 @@ fi
 "$qvdat" create "$cd_dir/install.dat" "$stage"
 "$qvdat" create "$cd_dir/AUTORUN.DAT" "$src/demo/autorun"
 cp "$setup" "$cd_dir/INSTALL"
+# The launcher on the CD, and the script that starts it when the disc is mounted.
+if autorun=$(find_program autorun autoplay bin .); then
+    cp "$autorun" "$cd_dir/AUTORUN"
+else
+    echo "run-demo: autorun is not built; the CD has no launcher of its own" >&2
+fi
+cp "$src/autoplay/autorun.sh" "$cd_dir/autorun.sh"
+chmod +x "$cd_dir/autorun.sh"
 
 export QV_ROOT=${QV_ROOT:-$build/demo-machine}
 mkdir -p "$QV_ROOT"

@@ -30,6 +30,11 @@ grep -v -e '^Demo CD: ' -e '^Machine: ' -e '^run-demo: ' "$tmp/out.txt" |
     sed -E -e 's/ +[0-9]+ bytes/ <N> bytes/' -e 's/\([0-9]+\.[0-9] MB\)/(<M> MB)/' \
         -e 's/" [0-9]+ WIN$/" <N> WIN/' >"$tmp/setup.txt"
 diff -u "$src/tests/install/demo_expected.txt" "$tmp/setup.txt"
+# The CD starts its own launcher when a desktop mounts it.
+[ -x "$build/demo-cd/autorun.sh" ] || fail "the demo CD has no autorun.sh at its root"
+if [ -f "$build/autoplay/autorun" ]; then
+    [ -x "$build/demo-cd/AUTORUN" ] || fail "the demo CD has no launcher AUTORUN"
+fi
 
 cd_dir=$build/demo-cd
 qvdat=$build/tools/qvdat/qvdat

@@ -12,9 +12,9 @@
 //   that cannot be written makes no entry. An entry is logged only once it
 //   and its icons are all written; a line that would not fit the log removes
 //   them again, so the log names everything the menu holds of the product.
-// - Icon files are read up to 1 MB; an icon that does not decode is no icon
-//   (the theme's is used). Of each size the theme knows, the image with the
-//   most colours is written; other sizes are left out.
+// - Icon files are read up to 1 MB; an icon that does not decode is passed
+//   over for the next source. Of each size the theme knows, the image with
+//   the most colours is written; other sizes are left out.
 // - The launcher's archive is opened beside install.dat for the time of the
 //   read, and the current archive is selected again afterwards. Its icon is
 //   named by the CD but read only as a member of that archive.

@@ -11,6 +11,7 @@
 
 #include "install/instlink.h"
 #include "install/instsys.h"
+#include "install/panels.h"
 #include "install/registry.h"
 #include "install/uninst.h"
 #include "lib/db/db.h"

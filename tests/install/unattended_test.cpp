@@ -353,7 +353,14 @@ TEST_F(Unattended, InstallsEverythingAndUninstallLeavesTheMachineAsItWas) {
         EXPECT_EQ(readFile(dest / native(name)), readFile(cd / native(name))) << name;
     EXPECT_TRUE(fs::is_directory(dest / "DATA" / "SAVES"));
 
-    std::vector<std::string> log = entries(dest / "uninst.log");
+    std::vector<std::string> log, desktopItems;
+    for (std::string& line : entries(dest / "uninst.log"))
+        (line.starts_with("MadeDesktop") ? desktopItems : log).push_back(line);
+    // Each shortcut also gets a desktop entry (its icon too, when the program has one).
+    EXPECT_EQ(
+        std::count_if(desktopItems.begin(), desktopItems.end(),
+                      [](const std::string& l) { return l.starts_with("MadeDesktopEntry "); }),
+        2);
     std::vector<std::string> want = {"MadeDir C:\\Program Files",
                                      "MadeDir C:\\Program Files\\Test Game",
                                      "MadeDir C:\\Program Files\\Test Game\\DATA",
@@ -390,6 +397,8 @@ TEST_F(Unattended, InstallsEverythingAndUninstallLeavesTheMachineAsItWas) {
 
     EXPECT_EQ(uninstall(), 0);
     EXPECT_EQ(diff(before, snapshot()), "");
+    for (const std::string& item : desktopItems)
+        EXPECT_FALSE(fs::exists(item.substr(item.find(' ') + 1))) << item;
 }
 
 TEST_F(Unattended, DefaultsAndUsage) {
@@ -482,7 +491,14 @@ TEST_F(Unattended, DiskFillingUpDuringTheCopyLeavesNothingUnlogged) {
     EXPECT_NE(r.err.find("setup: 1 item could not be installed"), std::string::npos) << r.err;
     // Every file on the drive is complete and in the log; BIG.DAT is gone.
     fs::path dest = drive / "GAME";
-    std::vector<std::string> log = entries(dest / "uninst.log");
+    std::vector<std::string> log, desktopItems;
+    for (std::string& line : entries(dest / "uninst.log"))
+        (line.starts_with("MadeDesktop") ? desktopItems : log).push_back(line);
+    // Each shortcut also gets a desktop entry (its icon too, when the program has one).
+    EXPECT_EQ(
+        std::count_if(desktopItems.begin(), desktopItems.end(),
+                      [](const std::string& l) { return l.starts_with("MadeDesktopEntry "); }),
+        2);
     for (const std::string& line : log) EXPECT_EQ(line.find("BIG.DAT"), std::string::npos);
     EXPECT_FALSE(fs::exists(dest / "BIG.DAT"));
     int files = 0;

@@ -4,7 +4,8 @@
 //   memory hooks ........ cfgRegisterMem (value strings and comma lists)
 //   sections ............ addSection, section_of
 //   values .............. cfgGetString, cfgSetString, cfgGetValue, cfgSetValue
-//   parsing ............. stripWhiteSpace, splitLine, parseLine, cfgLoad
+//   parsing ............. stripWhiteSpace, splitLine, cfgParseLine, parseLine,
+//                         cfgLoad, cfgResetSection
 //   writing ............. cfgSave
 //   comma lists ......... cfgGetCommaList, cfgFreeCommaList
 //
@@ -128,21 +129,17 @@ void splitLine(char* line, char** key, char** value) {
 }
 
 void parseLine(Config* cfg, char* line) {
-    if (char* semi = std::strchr(line, ';')) *semi = 0;
-    if (char* open = std::strchr(line, '[')) {
-        if (char* close = std::strchr(open + 1, ']')) {
-            *close = 0;
-            char name[sizeof current_section];
-            std::snprintf(name, sizeof name, "%s", open + 1);
-            stripWhiteSpace(name);
-            std::memcpy(current_section, name, sizeof name);
-            return;
-        }
+    CfgLine l;
+    switch (cfgParseLine(line, &l)) {
+        case CFG_LINE_SECTION:
+            std::snprintf(current_section, sizeof current_section, "%s", l.name);
+            break;
+        case CFG_LINE_KEY:
+            cfgSetString(cfg, current_section, l.name, l.value);
+            break;
+        default:
+            break;
     }
-    if (!std::strchr(line, '=')) return;
-    char *key, *value;
-    splitLine(line, &key, &value);
-    cfgSetString(cfg, current_section, key, value);
 }
 
 // Output for cfgSave: plain file or archive stream.
@@ -160,6 +157,29 @@ void put(cfg_out& out, const char* s) {
 }
 
 } // namespace
+
+int cfgParseLine(char* line, CfgLine* out) {
+    *out = CfgLine{CFG_LINE_IGNORED, nullptr, nullptr};
+    if (!line) return CFG_LINE_IGNORED;
+    if (char* semi = std::strchr(line, ';')) *semi = 0;
+    if (char* open = std::strchr(line, '[')) {
+        if (char* close = std::strchr(open + 1, ']')) {
+            *close = 0;
+            stripWhiteSpace(open + 1);
+            out->kind = CFG_LINE_SECTION;
+            out->name = open + 1;
+            return out->kind;
+        }
+    }
+    if (!std::strchr(line, '=')) return CFG_LINE_IGNORED;
+    splitLine(line, &out->name, &out->value);
+    out->kind = CFG_LINE_KEY;
+    return out->kind;
+}
+
+void cfgResetSection(void) {
+    std::snprintf(current_section, sizeof current_section, "Unknown");
+}
 
 void cfgRegisterMem(cfg_malloc_func m, cfg_realloc_func r, cfg_free_func f) {
     if (m && r && f) {

@@ -125,6 +125,41 @@ TEST_F(Cfg, CurrentSectionSurvivesBetweenLoads) {
     EXPECT_EQ(get("Keys", "y"), "2");
 }
 
+TEST_F(Cfg, ResetSectionStartsTheNextFileAsTheFirst) {
+    load("[Video]\nw=1\n[Mouse]\nspeed=2\n");
+    cfgResetSection();
+    load("x=1\n");
+    EXPECT_EQ(get("Unknown", "x"), "1");
+    EXPECT_EQ(get("Mouse", "x"), "<absent>");
+}
+
+// The classifier cfgLoad uses, seen from outside: what it cuts and points at.
+TEST_F(Cfg, ParseLineClassifiesOnePiece) {
+    struct {
+        const char* piece;
+        int kind;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"  Title = My Game ; shown\n", CFG_LINE_KEY, "Title", "My Game"},
+        {"Note=see [1] below\n", CFG_LINE_SECTION, "1", nullptr},
+        {"  [ Install ]  \n", CFG_LINE_SECTION, "Install", nullptr},
+        {"a[=b\n", CFG_LINE_KEY, "a[", "b"},
+        {"; k=v\n", CFG_LINE_IGNORED, nullptr, nullptr},
+        {"text\n", CFG_LINE_IGNORED, nullptr, nullptr},
+        {"=\n", CFG_LINE_KEY, "", ""},
+    };
+    for (auto& c : cases) {
+        std::string piece = c.piece;
+        CfgLine l;
+        EXPECT_EQ(cfgParseLine(piece.data(), &l), c.kind) << c.piece;
+        EXPECT_EQ(l.kind, c.kind) << c.piece;
+        EXPECT_EQ(l.name ? std::string(l.name) : "<null>", c.name ? c.name : "<null>") << c.piece;
+        EXPECT_EQ(l.value ? std::string(l.value) : "<null>", c.value ? c.value : "<null>")
+            << c.piece;
+    }
+}
+
 TEST_F(Cfg, KeysBeforeAnyHeaderGoToUnknown) {
     // Needs a process in which nothing has been loaded yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -12,7 +12,7 @@
 //   drives ................ host_drive_type, host_drive_free, host_drive_free32,
 //                           host_drive_list, host_cd_drive, host_windows_dir
 //   processes ............. host_split_cmdline, host_free_args, host_run,
-//                           host_command_line
+//                           host_find_program, host_command_line
 //   file copies in pieces . host_copy_source, host_copy_target, host_copy_piece,
 //                           host_copy_exec_bits, host_copy_close
 //   console and start ..... host_terminal_columns, host_catch_interrupt,
@@ -241,6 +241,13 @@ void host_free_args(char** argv);
 // an empty command, HOST_EFAIL otherwise.
 int host_run(const char* program, const char* cmdline, const char* workdir, int wait,
              int* exit_status);
+
+// Finds the program host_run would start for program (a DOS path, or a bare
+// name looked for in the current folder and then in PATH, with the X.EXE
+// rule) without starting it. 0 and its host path in out; HOST_ENOENT when
+// there is none, HOST_ENOEXEC when the entry found cannot be run, HOST_EINVAL
+// for an empty name, HOST_ERANGE when out is too small.
+int host_find_program(const char* program, char* out, size_t outsize);
 
 // The whole command line this program was started with, as Windows hands it
 // to a program: the text the starting program gave host_run, so that two

@@ -337,6 +337,18 @@ static pid_t wait_pid(pid_t pid, int* status) {
     return r;
 }
 
+int host_find_program(const char* program, char* out, size_t outsize) {
+    if (out && outsize) out[0] = 0;
+    if (!host_ready()) return HOST_EFAIL;
+    if (!program || !*program) return HOST_EINVAL;
+    std::string path;
+    int rc = find_program(program, path);
+    if (rc != HOST_OK) return rc;
+    if (!out || path.size() >= outsize) return HOST_ERANGE;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return HOST_OK;
+}
+
 int host_run(const char* program, const char* cmdline, const char* workdir, int wait,
              int* exit_status) {
     if (exit_status) *exit_status = 0;

@@ -69,6 +69,13 @@ int sound_decode(const void* wav, size_t size, sound_pcm* out) {
     return VIDEO_OK;
 }
 
+int sound_can_decode(const void* wav, size_t size) {
+    sound_pcm pcm;
+    if (sound_decode(wav, size, &pcm) != VIDEO_OK) return 0;
+    sound_free(&pcm);
+    return 1;
+}
+
 void sound_free(sound_pcm* pcm) {
     if (pcm->data) SDL_FreeWAV(pcm->data);
     *pcm = {};

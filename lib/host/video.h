@@ -15,7 +15,7 @@
 //                           video_lock_keys, video_is_active
 //   time .................. host_time_ms, host_sleep_ms, host_timer_caps,
 //                           host_timer_begin, host_timer_end
-//   sound ................. sound_play, sound_stop
+//   sound ................. sound_play, sound_stop, sound_can_decode
 //   named locks ........... host_lock_named, host_unlock_named
 //   system boxes .......... host_msgbox
 //   program identity ...... host_self_path
@@ -170,6 +170,9 @@ int host_timer_end(uint32_t period_ms);
 // the one playing. The data is copied. 0, or -1 (bad data, no audio).
 int sound_play(const void* wav, size_t size);
 void sound_stop(void);
+// 1 when sound_play can decode the WAV image (whatever the audio device
+// says), 0 otherwise. Nothing is played; no display or audio is opened.
+int sound_can_decode(const void* wav, size_t size);
 
 // ---- named locks --------------------------------------------------------
 

@@ -203,6 +203,22 @@ TEST_F(HostProcess, FailuresToStart) {
     EXPECT_EQ(recorded(), want);
 }
 
+// The lookup of host_run on its own: the same answers, nothing started.
+TEST_F(HostProcess, FindProgramAnswersAsRunWould) {
+    char out[HOST_PATH_MAX];
+    ASSERT_EQ(host_chdir("C:\\"), HOST_OK);
+    EXPECT_EQ(host_find_program("BIN\\DUMP.EXE", out, sizeof out), HOST_OK);
+    EXPECT_EQ(fs::path(out), c / "Bin/dump");
+    EXPECT_EQ(host_find_program("C:\\BIN\\NONE.EXE", out, sizeof out), HOST_ENOENT);
+    EXPECT_EQ(out[0], '\0');
+    EXPECT_EQ(host_find_program("", out, sizeof out), HOST_EINVAL);
+    write_file(c / "Bin/data.exe", "not a program");
+    chmod((c / "Bin/data.exe").c_str(), 0644);
+    EXPECT_EQ(host_find_program("C:\\BIN\\DATA.EXE", out, sizeof out), HOST_ENOEXEC);
+    EXPECT_EQ(host_find_program("C:\\BIN\\DUMP", out, 4), HOST_ERANGE);
+    EXPECT_FALSE(fs::exists(record));
+}
+
 TEST_F(HostProcess, NotWaitingLeavesNoZombie) {
     // The program waits for a file that is made only after host_run returned:
     // had host_run waited for it, it would record "timeout".

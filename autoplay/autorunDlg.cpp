@@ -33,6 +33,7 @@
 //     A-law and mu-law); what it refuses is traced and stays silent.
 #include "autoplay/autorunDlg.h"
 
+#include "autoplay/autorunkeys.h"
 #include "autoplay/resource.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
@@ -350,12 +351,8 @@ int LoadAutorunConfig(AutorunDlg* dlg) {
     dlg->config_ok = cfgInit(&dlg->config, 10) != 0;
     if (!dlg->config_ok) return 0;
     Config* c = &dlg->config;
-    cfgSetString(c, "General", "Background", "");
-    cfgSetString(c, "Registry", "Title", "*** Title goes here ***");
-    cfgSetString(c, "Registry", "Company", "Quorvale");
-    cfgSetString(c, "Registry", "Executable", "");
-    cfgSetString(c, "Install", "Run", "setup.exe");
-    cfgSetString(c, "ViewReadme", "Viewer", "notepad.exe");
+    for (const AutorunKey& k : kAutorunKeys)
+        if (k.flags & AK_DEFAULT) cfgSetString(c, k.section, k.key, k.text);
     cfgLoad(c, "AUTORUN.INI", 1);
     return 1;
 }

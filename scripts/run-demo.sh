@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the demo CD and opens the CD launcher on it.
 #
-#   scripts/run-demo.sh BUILD_DIR [setup]
+#   scripts/run-demo.sh BUILD_DIR [setup|cd]
 #
-# The CD is made in BUILD_DIR/demo-cd: the plain files of demo/cd with the demo
-# game (qvdemo as QVDEMO.EXE, its QVDEMO.DAT and DATA/MUSIC/THEME.WAV, made by
-# the demo_game target); install.dat packed with BUILD_DIR's qvdat from
-# demo/install, each file list headed by its s= line (the bytes of its f=
-# files on this CD), with the colour table
+# The CD is made in BUILD_DIR/demo-cd (or the folder QV_DEMO_CD names): the
+# plain files of demo/cd with the demo game (qvdemo as QVDEMO.EXE, its
+# QVDEMO.DAT and DATA/MUSIC/THEME.WAV, made by the demo_game target);
+# install.dat packed with BUILD_DIR's qvdat from demo/install, each file list
+# headed by its s= line (the bytes of its f= files on this CD), with the colour
+# table
 # COLOR.PAL (made by qvpal), the fonts FONT*.FON and FONT*.AAF (made by qvfont,
 # see demo/fonts/fonts.cmake) and, when it is built, the uninstaller qvuninst
 # as QVUNINST.EXE; AUTORUN.DAT packed from demo/autorun;
@@ -16,11 +17,12 @@
 # autorun.sh, which a desktop offers to run when the disc is mounted.
 # The launcher then runs with the CD folder as its current directory, inside
 # the emulated machine QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is set).
-# With the argument "setup" the installer runs instead of the launcher.
+# With the argument "setup" the installer runs instead of the launcher; with
+# "cd" nothing runs: the CD is only made (tests check it with qvlint).
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 BUILD_DIR [setup]" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# = 2 ] && [ "$2" != setup ] && [ "$2" != cd ]; }; then
+    echo "usage: $0 BUILD_DIR [setup|cd]" >&2
     exit 2
 fi
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,10 +53,12 @@ setup=$(find_program setup install bin .) || {
     exit 1
 }
 
-cd_dir=$build/demo-cd
-stage=$build/demo-install
-rm -rf "$cd_dir" "$stage"
-mkdir -p "$cd_dir" "$stage"
+cd_dir=${QV_DEMO_CD:-$build/demo-cd}
+rm -rf "$cd_dir"
+mkdir -p "$cd_dir"
+# The archive's contents are gathered in a folder of their own, removed once
+# packed.
+stage=$(mktemp -d "${TMPDIR:-/tmp}/qvdemo-install.XXXXXX")
 cp -a "$src/demo/cd/." "$cd_dir/"
 # The demo game: a native program under its DOS name, its archive and music.
 if game=$(find_program qvdemo tools/qvdemo tools bin .) && [ -f "$build/demo/game/QVDEMO.DAT" ]; then
@@ -111,6 +115,7 @@ else
     echo "run-demo: qvuninst is not built; the CD has no uninstaller" >&2
 fi
 "$qvdat" create "$cd_dir/install.dat" "$stage"
+rm -rf "$stage"
 "$qvdat" create "$cd_dir/AUTORUN.DAT" "$src/demo/autorun"
 cp "$setup" "$cd_dir/INSTALL"
 # The launcher on the CD, and the script that starts it when the disc is mounted.
@@ -121,6 +126,10 @@ else
 fi
 cp "$src/autoplay/autorun.sh" "$cd_dir/autorun.sh"
 chmod +x "$cd_dir/autorun.sh"
+if [ "${2:-}" = cd ]; then
+    echo "Demo CD: $cd_dir"
+    exit 0
+fi
 
 export QV_ROOT=${QV_ROOT:-$build/demo-machine}
 mkdir -p "$QV_ROOT"

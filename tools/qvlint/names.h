@@ -1,0 +1,15 @@
+// names: the known name nearest to a misspelt one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The name of known closest to name (letters compared without case), when it
+// is close enough to be the one meant: at most a third of the longer name's
+// letters differ (an edit, insertion or deletion each), and at least one
+// letter stays. "" when none is.
+std::string lintNearest(const std::string& name, const std::vector<std::string>& known);
+
+// "; did you mean X?" for the nearest known name, or "".
+std::string lintDidYouMean(const std::string& name, const std::vector<std::string>& known,
+                           const char* open = "\"", const char* close = "\"");

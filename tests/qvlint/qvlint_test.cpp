@@ -583,6 +583,17 @@ const Fault kFaults[] = {
              Cd::at(INI, Cd::lineOf(c.ini(), "ProgressEmpty=")) +
              "[Installing] ProgressEmpty \"PROGEMPT.PCX\" cannot be read: ..."};
      }},
+    {"PictureWithoutAPalette",
+     [](Cd& c) {
+         std::string pcx = slurp(c.install / "PROGEMPT.PCX");
+         pcx[1] = 3; // a version without the 256-colour palette
+         spit(c.install / "PROGEMPT.PCX", pcx);
+         return std::vector<std::string>{
+             Cd::at(INI, Cd::lineOf(c.ini(), "ProgressEmpty=")) +
+             "[Installing] ProgressEmpty \"PROGEMPT.PCX\": it has no 256-colour palette at its "
+             "end (a version-5 PCX file has one): setup shows it in the colours of the picture "
+             "loaded before it"};
+     }},
     {"ProgressPicturesOfTwoSizes",
      [](Cd& c) {
          fs::remove(c.install / "PROGFULL.PCX");

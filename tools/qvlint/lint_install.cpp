@@ -384,6 +384,10 @@ void checkPicture(LintContext& c, const ScriptKey& k) {
                key + " names " + lintQuote(name) + ", which " + c.installDat + " does not hold");
     else if (mc.status == MEDIA_BAD)
         r->add(m.file, line, key + " " + lintQuote(name) + " cannot be read: " + mc.why);
+    // The cursor's pixels are palette indices as they stand: no palette needed.
+    if (k.kind == SV_PICTURE)
+        for (const std::string& note : mc.notes)
+            r->add(m.file, line, key + " " + lintQuote(name) + ": " + note);
 }
 
 void checkProgressBar(LintContext& c) {

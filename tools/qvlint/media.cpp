@@ -82,6 +82,18 @@ MediaCheck lintPcxMember(const char* name) {
     c.status = MEDIA_OK;
     c.width = w;
     c.height = h;
+    // Without a 256-colour palette of its own, the picture is shown in the
+    // palette of the one loaded before it.
+    std::vector<uint8_t> data;
+    std::string why;
+    if (lintReadMember(name, kMaxMember, &data, &why) && data.size() >= size_t(PCX_HEADER_SIZE)) {
+        PcxHeader header;
+        pcxParseHeader(&header, data.data());
+        if (!readPcxVgaPaletteMemory(&header, data.data(), data.size(), palette))
+            c.notes.push_back("it has no 256-colour palette at its end (a version-5 PCX file "
+                              "has one): setup shows it in the colours of the picture loaded "
+                              "before it");
+    }
     return c;
 }
 

@@ -22,7 +22,9 @@ struct MediaCheck {
     std::vector<std::string> notes; // read, but shown wrongly (each a problem)
 };
 
-// A PCX member as the installer's reader (install/pcx) decodes it.
+// A PCX member as the installer's reader (install/pcx) decodes it. Notes: no
+// 256-colour palette at its end (the installer then keeps the palette of the
+// picture it loaded before).
 MediaCheck lintPcxMember(const char* name);
 // A BMP member as the launcher loads its background: the file header, the
 // bytes its size field names, then autoplay/dib. Notes: a colour table that

@@ -40,10 +40,13 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    // Runs a tool of the build in dir with a private machine root; env is
-    // put before the command (VAR=value ...).
-    Outcome run(const std::string& tool, const std::string& args, const std::string& env = "") {
-        std::string prog = std::string(std::getenv("QV_BUILD_DIR")) + "/tools/" + tool + "/" + tool;
+    // Runs a program of the build in dir with a private machine root; env is
+    // put before the command (VAR=value ...). A tool is found in
+    // tools/TOOL/TOOL unless path gives its place in the build.
+    Outcome run(const std::string& tool, const std::string& args, const std::string& env = "",
+                const std::string& path = "") {
+        std::string prog = std::string(std::getenv("QV_BUILD_DIR")) + "/" +
+                           (path.empty() ? "tools/" + tool + "/" + tool : path);
         std::string cmd = "cd '" + dir.string() + "' && QV_ROOT='" + (dir / "root").string() +
                           "' " + env + " '" + prog + "' " + args + " >stdout.txt 2>stderr.txt";
         int status = std::system(cmd.c_str());
@@ -55,21 +58,43 @@ protected:
     }
 };
 
+// Every program of the kit, as a user meets it: one version for all of them.
+// The programs run headless, so none opens a display or a real message box.
 TEST_F(Tools, HelpVersionAndUsageErrors) {
-    for (const char* tool : {"qvpal", "qvbmp", "qvkeys"}) {
-        std::string name = tool;
-        Outcome help = run(tool, "--help");
-        EXPECT_EQ(help.code, 0) << tool;
-        EXPECT_NE(help.out.find("usage: " + name), std::string::npos) << tool << help.out;
-        EXPECT_EQ(help.err, "") << tool;
-        Outcome version = run(tool, "--version");
-        EXPECT_EQ(version.code, 0) << tool;
-        EXPECT_EQ(version.out, name + " (Quorvale CD kit) " + QV_VERSION + "\n") << tool;
-        Outcome bad = run(tool, "--frobnicate");
-        EXPECT_EQ(bad.code, 2) << tool;
-        EXPECT_EQ(bad.out, "") << tool;
-        EXPECT_EQ(bad.err.rfind(name + ": ", 0), 0u) << tool << ": " << bad.err;
-        EXPECT_NE(bad.err.find("usage: " + name), std::string::npos) << tool << bad.err;
+    struct Program {
+        const char* name;
+        const char* path; // in the build, when not tools/NAME/NAME
+    } programs[] = {
+        {"qvpal", ""},
+        {"qvbmp", ""},
+        {"qvkeys", ""},
+        {"qvimg", ""},
+        {"qvfont", ""},
+        {"qvuninst", ""},
+        {"qvwin", ""},
+        {"qvdemoart", "tools/qvimg/qvdemoart"},
+        {"autorun", "autoplay/autorun"},
+    };
+    for (const Program& p : programs) {
+        std::string name = p.name;
+        std::string path = *p.path ? p.path : "tools/" + name + "/" + name;
+        if (!fs::exists(std::string(std::getenv("QV_BUILD_DIR")) + "/" + path)) {
+            EXPECT_EQ(name, "qvfont") << "not built"; // qvfont needs FreeType
+            continue;
+        }
+        auto go = [&](const char* args) { return run(name, args, "QV_VIDEO=headless", path); };
+        Outcome help = go("--help");
+        EXPECT_EQ(help.code, 0) << name;
+        EXPECT_NE(help.out.find("usage: " + name), std::string::npos) << name << help.out;
+        EXPECT_EQ(help.err, "") << name;
+        Outcome version = go("--version");
+        EXPECT_EQ(version.code, 0) << name;
+        EXPECT_EQ(version.out, name + " (Quorvale CD kit) " + QV_VERSION + "\n") << name;
+        Outcome bad = go("--frobnicate");
+        EXPECT_EQ(bad.code, 2) << name;
+        EXPECT_EQ(bad.out, "") << name;
+        EXPECT_EQ(bad.err.rfind(name + ": ", 0), 0u) << name << ": " << bad.err;
+        EXPECT_NE(bad.err.find("usage: " + name), std::string::npos) << name << bad.err;
     }
     // Commands with missing or extra arguments are usage errors too.
     for (const auto& [tool, args] :
@@ -78,8 +103,15 @@ TEST_F(Tools, HelpVersionAndUsageErrors) {
                                                           {"qvpal", "info a b"},
                                                           {"qvbmp", ""},
                                                           {"qvbmp", "demo"},
-                                                          {"qvbmp", "demo a b"}}) {
-        Outcome r = run(tool, args);
+                                                          {"qvbmp", "demo a b"},
+                                                          {"qvimg", "topcx a.png"},
+                                                          {"qvimg", "info"},
+                                                          {"qvuninst", ""},
+                                                          {"qvwin", "texture"},
+                                                          {"qvwin", "a b"},
+                                                          {"autorun", "a b"}}) {
+        std::string path = std::string(tool) == "autorun" ? "autoplay/autorun" : "";
+        Outcome r = run(tool, args, "QV_VIDEO=headless", path);
         EXPECT_EQ(r.code, 2) << tool << " " << args;
         EXPECT_EQ(r.err.rfind(std::string(tool) + ": ", 0), 0u) << tool << " " << args << r.err;
     }
@@ -97,14 +129,59 @@ TEST_F(Tools, FailuresNameTheFile) {
         {"qvpal", "info '" + missing.string() + "'", missing},
         {"qvbmp", "demo '" + nowhere.string() + "'", nowhere / "BACKGRND.BMP"},
         {"qvbmp", "resources '" + (nowhere / "res.cpp").string() + "'", nowhere / "res.cpp"},
+        {"qvimg", "info '" + missing.string() + "'", missing},
+        {"qvimg", "topng '" + missing.string() + "' -o x.png", missing},
+        {"qvfont", "show '" + missing.string() + "'", missing},
+        {"qvfont", "fon '" + missing.string() + "' -o x.fon", missing},
     };
     for (const Case& c : cases) {
+        if (std::string(c.tool) == "qvfont" &&
+            !fs::exists(std::string(std::getenv("QV_BUILD_DIR")) + "/tools/qvfont/qvfont"))
+            continue;
         Outcome r = run(c.tool, c.args);
         EXPECT_EQ(r.code, 1) << c.tool << " " << c.args;
         EXPECT_EQ(r.err.rfind(std::string(c.tool) + ": ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.file.string()), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
     }
+}
+
+// "-" is standard input or output where a tool reads or writes one file: the
+// same bytes as through named files.
+TEST_F(Tools, DashIsStandardInputOrOutput) {
+    std::ofstream(dir / "pal.gpl") << "GIMP Palette\nName: t\n#\n0 0 0 black\n255 255 255 white\n"
+                                   << "200 40 10 red\n";
+    ASSERT_EQ(run("qvpal", "build pal.gpl -o file.pal").code, 0);
+    Outcome piped = run("qvpal", "build - -o - <pal.gpl");
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, slurp(dir / "file.pal"));
+
+    Outcome named = run("qvpal", "info file.pal"), read = run("qvpal", "info - <file.pal");
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(read.out.rfind("standard input: ", 0), 0u) << read.out;
+    EXPECT_EQ(read.out.substr(read.out.find('\n')), named.out.substr(named.out.find('\n')));
+
+    ASSERT_EQ(run("qvbmp", "resources res.cpp").code, 0);
+    Outcome res = run("qvbmp", "resources -");
+    ASSERT_EQ(res.code, 0) << res.err;
+    EXPECT_EQ(res.out, slurp(dir / "res.cpp"));
+
+    // qvfont reads the scalable font from standard input and writes the
+    // font made from it to standard output; show reads one from standard input.
+    std::string ttf = std::string(QV_DEJAVU_DIR) + "/DejaVuSans.ttf";
+    if (!fs::exists(std::string(std::getenv("QV_BUILD_DIR")) + "/tools/qvfont/qvfont") ||
+        !fs::exists(ttf))
+        return;
+    ASSERT_EQ(run("qvfont", "aaf '" + ttf + "' -s 13 -o file.aaf").code, 0);
+    Outcome made = run("qvfont", "aaf - -s 13 -o - <'" + ttf + "'");
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(made.out, slurp(dir / "file.aaf"));
+    Outcome shown = run("qvfont", "show - <file.aaf");
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.out.rfind("standard input: AAF font, height ", 0), 0u) << shown.out;
+    Outcome junk = run("qvfont", "fon - -o x.fon <pal.gpl");
+    EXPECT_EQ(junk.code, 1);
+    EXPECT_EQ(junk.err.rfind("qvfont: standard input: ", 0), 0u) << junk.err;
 }
 
 // qvkeys draws its palette straight to the screen; Alt+C dumps that screen.

@@ -2,7 +2,8 @@
 //
 //   qvbmp buttons DIR        the thirteen 128x32 8-bit button bitmaps (NAME.BMP)
 //   qvbmp resources OUT.cpp  the button bitmaps and the program icon as a C++
-//                            source of byte arrays (the launcher's resources)
+//                            source of byte arrays (the launcher's resources);
+//                            "-" writes it to standard output
 //   qvbmp demo DIR           the demo CD's background (BACKGRND.BMP, 8-bit RLE8),
 //                            icon (AUTORUN.ICO) and start-up sound (CHIME.WAV)
 //
@@ -184,6 +185,12 @@ void wav16(const std::vector<int16_t>& samples, int rate, std::vector<uint8_t>& 
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& data) {
+    if (path == "-") {
+        bool ok = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+        if (std::fflush(stdout) == 0 && ok) return true;
+        std::fprintf(stderr, "qvbmp: cannot write standard output: %s\n", std::strerror(errno));
+        return false;
+    }
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         std::fprintf(stderr, "qvbmp: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
@@ -404,7 +411,8 @@ int main(int argc, char** argv) {
                     "\n"
                     "  buttons DIR         the thirteen 128x32 8-bit button bitmaps (NAME.BMP)\n"
                     "  resources OUT.cpp   the button bitmaps and the program icon as a C++\n"
-                    "                      source of byte arrays (the launcher's resources)\n"
+                    "                      source of byte arrays (the launcher's resources);\n"
+                    "                      \"-\" writes it to standard output\n"
                     "  demo DIR            the demo CD's background (BACKGRND.BMP), icon\n"
                     "                      (AUTORUN.ICO) and start-up sound (CHIME.WAV)\n"
                     "\n"

@@ -48,17 +48,17 @@ uint32_t fontgen_cp1252(int code) {
     return uint32_t(code);
 }
 
-bool fontgen_render(const char* path, const fontgen_options& opt, fontgen_font* out,
-                    std::string* err) {
+bool fontgen_render(const char* name, const unsigned char* data, size_t size,
+                    const fontgen_options& opt, fontgen_font* out, std::string* err) {
     *out = fontgen_font{};
     auto fail = [&](const std::string& why) {
-        *err = std::string(path) + ": " + why;
+        *err = std::string(name) + ": " + why;
         return false;
     };
     if (opt.pixel_size < 1 || opt.pixel_size > 255) return fail("pixel size out of range");
     Library ft;
     if (FT_Init_FreeType(&ft.lib)) return fail("FreeType did not start");
-    if (FT_New_Face(ft.lib, path, opt.face_index, &ft.face))
+    if (FT_New_Memory_Face(ft.lib, data, FT_Long(size), opt.face_index, &ft.face))
         return fail("not a font FreeType can read");
     if (!FT_IS_SCALABLE(ft.face)) return fail("not a scalable font");
     if (FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(opt.pixel_size)))

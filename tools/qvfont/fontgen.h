@@ -38,9 +38,10 @@ struct fontgen_options {
 // The Unicode character of a code page 1252 code, or 0 for none.
 uint32_t fontgen_cp1252(int code);
 
-// Renders every code. False with a message (naming the file) in *err.
-bool fontgen_render(const char* path, const fontgen_options& opt, fontgen_font* out,
-                    std::string* err);
+// Renders every code of the font file held in data (size bytes). False with
+// a message in *err that begins with name, the file's name for messages.
+bool fontgen_render(const char* name, const unsigned char* data, size_t size,
+                    const fontgen_options& opt, fontgen_font* out, std::string* err);
 
 // The bitmap font file: 256 glyphs, a set bit where coverage reaches half.
 std::string fontgen_encode_fon(const fontgen_font& f, int spacing);

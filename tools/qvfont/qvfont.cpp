@@ -9,6 +9,8 @@
 // "show" refuses exactly what the installer would refuse, and "fon" and
 // "aaf" check what they wrote before they report success.
 //
+// "-" names standard input (FONT, FILE) or standard output (-o -).
+//
 // Exit status: 0 success, 1 failure (unreadable input, output not written),
 // 2 usage error.
 #include "install/fontmgr.h"
@@ -23,8 +25,6 @@
 #include <vector>
 
 namespace {
-
-const char* kVersion = "qvfont 1.0\n";
 
 const char* kUsage =
     "usage: qvfont fon FONT -o OUTPUT [-s PIXELS] [--spacing N] [--face N]\n"
@@ -50,6 +50,7 @@ const char* kHelp =
     "\n"
     "The 256 character codes are those of the Windows code page 1252, the code page\n"
     "of the texts on a CD. Codes the font lacks are blank and 0 pixels wide.\n"
+    "\"-\" names standard input or output.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -63,13 +64,20 @@ int failure(const std::string& msg) {
     return 1;
 }
 
-// Largest file "show" reads: fonts are small.
+// Largest file read: a large font collection stays below it.
 constexpr long kMaxInput = 64L * 1024 * 1024;
 
+// The name of a file in messages: "-" is standard input or output.
+std::string shown(const std::string& path, const char* std_name) {
+    return path == "-" ? std_name : path;
+}
+
 bool read_file(const std::string& path, std::vector<unsigned char>& out, std::string& err) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    bool std_in = path == "-";
+    std::string name = shown(path, "standard input");
+    FILE* f = std_in ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) {
-        err = path + ": " + std::strerror(errno);
+        err = name + ": " + std::strerror(errno);
         return false;
     }
     out.clear();
@@ -77,21 +85,28 @@ bool read_file(const std::string& path, std::vector<unsigned char>& out, std::st
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         if (out.size() + n > size_t(kMaxInput)) {
-            std::fclose(f);
-            err = path + ": larger than " + std::to_string(kMaxInput) + " bytes";
+            if (!std_in) std::fclose(f);
+            err = name + ": larger than " + std::to_string(kMaxInput) + " bytes";
             return false;
         }
         out.insert(out.end(), buf, buf + n);
     }
     bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) err = path + ": read error";
+    int why = errno;
+    if (!std_in) std::fclose(f);
+    if (bad) err = name + ": " + std::strerror(why);
     return !bad;
 }
 
 // Writes to a temporary file beside the output and renames it over, so a
-// failed run leaves the old file.
+// failed run leaves the old file. "-" writes to standard output.
 bool write_file(const std::string& path, const std::string& bytes, std::string& err) {
+    if (path == "-") {
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+        if ((std::fflush(stdout) == 0) && ok) return true;
+        err = std::string("standard output: ") + std::strerror(errno);
+        return false;
+    }
     std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {
@@ -182,7 +197,7 @@ int cmd_show(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--glyphs")
             glyphs = true;
-        else if (!a.empty() && a[0] == '-')
+        else if (a.size() > 1 && a[0] == '-')
             return usage_error("show: unknown option '" + a + "'");
         else if (path.empty())
             path = a;
@@ -193,6 +208,7 @@ int cmd_show(int argc, char** argv) {
     std::vector<unsigned char> bytes;
     std::string err;
     if (!read_file(path, bytes, err)) return failure(err);
+    path = shown(path, "standard input");
     MemSource m{bytes.data(), long(bytes.size())};
     text_font_source src{&m, MemSource::read, long(bytes.size())};
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "AAFF", 4) == 0) {
@@ -235,7 +251,7 @@ int cmd_make(bool aaf, int argc, char** argv) {
         } else if (a == "--face") {
             if (!(v = value()) || !parse_int(v, 0, 65535, &opt.face_index))
                 return usage_error("--face needs a face number");
-        } else if (!a.empty() && a[0] == '-') {
+        } else if (a.size() > 1 && a[0] == '-') {
             return usage_error("unknown option '" + a + "'");
         } else if (input.empty()) {
             input = a;
@@ -246,9 +262,13 @@ int cmd_make(bool aaf, int argc, char** argv) {
     if (input.empty()) return usage_error("no FONT given");
     if (output.empty()) return usage_error("no OUTPUT given (-o)");
 
-    fontgen_font font;
+    std::vector<unsigned char> file;
     std::string err;
-    if (!fontgen_render(input.c_str(), opt, &font, &err)) return failure(err);
+    if (!read_file(input, file, err)) return failure(err);
+    input = shown(input, "standard input");
+    fontgen_font font;
+    if (!fontgen_render(input.c_str(), file.data(), file.size(), opt, &font, &err))
+        return failure(err);
     std::string bytes =
         aaf ? fontgen_encode_aaf(font, spacing, leading < 0 ? font.leading : leading)
             : fontgen_encode_fon(font, spacing);
@@ -281,7 +301,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "--version") {
-        std::fputs(kVersion, stdout);
+        std::printf("qvfont (Quorvale CD kit) %s\n", QV_VERSION);
         return 0;
     }
     if (cmd == "fon" || cmd == "aaf") return cmd_make(cmd == "aaf", argc - 2, argv + 2);

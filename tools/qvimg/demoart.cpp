@@ -231,10 +231,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("qvdemoart 1.0");
+        std::printf("qvdemoart (Quorvale CD kit) %s\n", QV_VERSION);
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {
+        if (argc == 2)
+            std::fprintf(stderr, "qvdemoart: unknown option '%s'\n", argv[1]);
+        else
+            std::fprintf(stderr, "qvdemoart: expected one folder\n");
         std::fprintf(stderr, "usage: qvdemoart DIR\n");
         return 2;
     }

@@ -40,8 +40,6 @@ constexpr int EXIT_FAIL = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr size_t MAX_INPUT = size_t(256) * 1024 * 1024;
 
-const char* VERSION = "qvimg 1.0\n";
-
 const char* USAGE =
     "usage: qvimg topcx PICTURE.png -o OUT.pcx (--table COLOR.PAL | --palette FILE)\n"
     "                   [--format FORMAT] [--six-bit] [--no-dither]\n"
@@ -104,13 +102,15 @@ bool readInput(const char* path, std::vector<uint8_t>& out) {
         out.insert(out.end(), buf, buf + n);
     }
     bool failed = std::ferror(f) != 0;
+    int why = errno;
     if (!std_in) std::fclose(f);
     if (big) {
         std::fprintf(stderr, "qvimg: %s: larger than %zu bytes\n", shown(path).c_str(), MAX_INPUT);
         return false;
     }
     if (failed) {
-        std::fprintf(stderr, "qvimg: %s: cannot read\n", shown(path).c_str());
+        std::fprintf(stderr, "qvimg: %s: cannot read: %s\n", shown(path).c_str(),
+                     std::strerror(why));
         return false;
     }
     return true;
@@ -124,9 +124,11 @@ bool writeOutput(const char* path, const std::vector<uint8_t>& data) {
         return false;
     }
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std_out ? std::fflush(f) == 0 : std::fclose(f) == 0) && ok;
+    int why = errno;
+    if ((std_out ? std::fflush(f) : std::fclose(f)) != 0 && ok) ok = false, why = errno;
     if (!ok) {
-        std::fprintf(stderr, "qvimg: %s: cannot write\n", std_out ? "standard output" : path);
+        std::fprintf(stderr, "qvimg: %s: cannot write: %s\n", std_out ? "standard output" : path,
+                     std::strerror(why));
         if (!std_out) std::remove(path);
     }
     return ok;
@@ -421,7 +423,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(cmd, "--version") == 0) {
-        std::fputs(VERSION, stdout);
+        std::printf("qvimg (Quorvale CD kit) %s\n", QV_VERSION);
         return 0;
     }
     if (std::strcmp(cmd, "topcx") == 0) return cmdToPcx(argc - 2, argv + 2);

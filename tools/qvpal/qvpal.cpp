@@ -4,6 +4,9 @@
 //   qvpal build PALETTE -o color.pal [--no-tag] [--format pcx|jasc|gpl|raw] [--six-bit]
 //   qvpal info COLOR.PAL
 //
+// "-" names standard input (the palette, the file info reads) or standard
+// output (-o -).
+//
 // Exit status: 0 success, 1 a failure (unreadable or malformed input, an
 // output that cannot be written), 2 a usage error.
 #include "lib/color/color.h"
@@ -44,11 +47,21 @@ const char* HELP =
     "file, a GIMP palette (.gpl), or a raw 768-byte file (red, green, blue per entry).\n"
     "A palette with fewer than 256 colours leaves the remaining entries as holes:\n"
     "they are stored as unusable and never chosen by the colour map.\n"
+    "\"-\" names standard input or output.\n"
     "\n"
     "Exit status: 0 success, 1 failure (bad input, output not written), 2 usage error.\n";
 
+bool is_std(const char* path) {
+    return std::strcmp(path, "-") == 0;
+}
+
+// The name of a file in messages.
+const char* shown(const char* path, const char* std_name) {
+    return is_std(path) ? std_name : path;
+}
+
 bool read_file(const char* path, std::vector<unsigned char>& out) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = is_std(path) ? stdin : std::fopen(path, "rb");
     if (!f) {
         std::fprintf(stderr, "qvpal: cannot open %s: %s\n", path, std::strerror(errno));
         return false;
@@ -58,17 +71,19 @@ bool read_file(const char* path, std::vector<unsigned char>& out) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         if (out.size() + n > size_t(MAX_INPUT)) {
-            std::fprintf(stderr, "qvpal: %s is larger than %ld bytes\n", path, MAX_INPUT);
-            std::fclose(f);
+            std::fprintf(stderr, "qvpal: %s is larger than %ld bytes\n",
+                         shown(path, "standard input"), MAX_INPUT);
+            if (f != stdin) std::fclose(f);
             return false;
         }
         out.insert(out.end(), buf, buf + n);
     }
     bool failed = std::ferror(f) != 0;
     int err = errno;
-    std::fclose(f);
+    if (f != stdin) std::fclose(f);
     if (failed) {
-        std::fprintf(stderr, "qvpal: cannot read %s: %s\n", path, std::strerror(err));
+        std::fprintf(stderr, "qvpal: cannot read %s: %s\n", shown(path, "standard input"),
+                     std::strerror(err));
         return false;
     }
     return true;
@@ -146,13 +161,13 @@ int cmd_build(int argc, char** argv) {
     qvpal_palette pal;
     char err[256];
     if (qvpal_read(data.data(), data.size(), format, six_bit, &pal, err, sizeof err) != 0) {
-        std::fprintf(stderr, "qvpal: %s: %s\n", input, err);
+        std::fprintf(stderr, "qvpal: %s: %s\n", shown(input, "standard input"), err);
         return EXIT_FAILED;
     }
     unsigned char skip[256];
     for (int i = 0; i < 256; i++) skip[i] = pal.present[i] ? 0 : 1;
     if (colorBuildColorTable(pal.rgb, skip) != 0) {
-        std::fprintf(stderr, "qvpal: %s: out of memory\n", output);
+        std::fprintf(stderr, "qvpal: %s: out of memory\n", shown(output, "standard output"));
         return EXIT_FAILED;
     }
     std::vector<unsigned char> out(getColorPalette(), getColorPalette() + 768);
@@ -167,19 +182,23 @@ int cmd_build(int argc, char** argv) {
                                      &colorMixMulTable[0][0]};
         for (const unsigned char* p : t) out.insert(out.end(), p, p + 65536);
     }
-    FILE* f = std::fopen(output, "wb");
+    bool to_stdout = is_std(output);
+    FILE* f = to_stdout ? stdout : std::fopen(output, "wb");
     if (!f) {
         std::fprintf(stderr, "qvpal: cannot create %s: %s\n", output, std::strerror(errno));
         return EXIT_FAILED;
     }
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     int write_errno = errno;
-    if (std::fclose(f) != 0 && ok) ok = false, write_errno = errno;
+    if ((to_stdout ? std::fflush(f) : std::fclose(f)) != 0 && ok) ok = false, write_errno = errno;
     if (!ok) {
-        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", output, std::strerror(write_errno));
-        std::remove(output);
+        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", shown(output, "standard output"),
+                     std::strerror(write_errno));
+        if (!to_stdout) std::remove(output);
         return EXIT_FAILED;
     }
+    // The summary would mix with the table on standard output.
+    if (to_stdout) return 0;
     std::printf(
         "%s: %d colours from a %s palette, %zu bytes%s\n", output, pal.count,
         qvpal_format_name(format == QVPAL_AUTO ? qvpal_detect(data.data(), data.size()) : format),
@@ -192,9 +211,9 @@ int cmd_info(int argc, char** argv) {
         std::fprintf(stderr, "qvpal: info needs exactly one file\n%s", USAGE);
         return EXIT_USAGE;
     }
-    const char* path = argv[0];
+    const char* path = shown(argv[0], "standard input");
     std::vector<unsigned char> data;
-    if (!read_file(path, data)) return EXIT_FAILED;
+    if (!read_file(argv[0], data)) return EXIT_FAILED;
     mem_file = &data;
     colorInitIO(mem_open, mem_read, mem_close);
     if (!loadColorTable(path)) {

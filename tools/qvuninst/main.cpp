@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!strcmp(argv[i], "--version")) {
-            puts("qvuninst 1.0");
+            printf("qvuninst (Quorvale CD kit) %s\n", QV_VERSION);
             return 0;
         }
         if ((argv[i][0] == '-' || argv[i][0] == '/') && (argv[i][1] == 'f' || argv[i][1] == 'F'))

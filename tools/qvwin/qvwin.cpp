@@ -27,13 +27,13 @@
 #include "lib/pyx/text.h"
 #include "lib/pyx/winmain.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -63,8 +63,6 @@ const char* kHelp =
     "(the debug window).\n"
     "\n"
     "Exit status: 0 done, 1 failure, 2 usage error.\n";
-
-const char* kVersion = "qvwin 1.1\n";
 
 constexpr int kTextureSize = 96;
 
@@ -134,17 +132,27 @@ const char* kScheme = "QVWIN.LBM\n"
 int write_texture(const char* dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "qvwin: cannot create %s: %s\n", dir, ec.message().c_str());
+        return 1;
+    }
     struct {
         const char* name;
         std::string bytes;
     } files[] = {{"QVWIN.LBM", make_texture()}, {"QVWIN.TXT", kScheme}};
     for (const auto& f : files) {
         fs::path p = fs::path(dir) / f.name;
-        std::ofstream out(p, std::ios::binary);
-        out << f.bytes;
-        out.close();
+        FILE* out = std::fopen(p.c_str(), "wb");
         if (!out) {
-            std::fprintf(stderr, "qvwin: cannot write %s\n", p.c_str());
+            std::fprintf(stderr, "qvwin: cannot create %s: %s\n", p.c_str(), std::strerror(errno));
+            return 1;
+        }
+        bool ok = std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
+        int err = errno;
+        if (std::fclose(out) != 0 && ok) ok = false, err = errno;
+        if (!ok) {
+            std::fprintf(stderr, "qvwin: cannot write %s: %s\n", p.c_str(), std::strerror(err));
+            std::remove(p.c_str());
             return 1;
         }
     }
@@ -481,7 +489,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arg == "--version") {
-        std::fputs(kVersion, stdout);
+        std::printf("qvwin (Quorvale CD kit) %s\n", QV_VERSION);
         return 0;
     }
     if (arg == "texture") {
@@ -508,13 +516,15 @@ int main(int argc, char** argv) {
     if (!g_data.empty()) {
         fs::path data = fs::absolute(g_data, ec);
         if (ec || !fs::exists(data, ec)) {
-            std::fprintf(stderr, "qvwin: cannot open %s\n", g_data.c_str());
+            std::fprintf(stderr, "qvwin: cannot open %s: %s\n", g_data.c_str(),
+                         ec ? ec.message().c_str() : std::strerror(ENOENT));
             return 1;
         }
         g_data = data.string();
         fs::current_path(fs::is_directory(data, ec) ? data : data.parent_path(), ec);
         if (ec) {
-            std::fprintf(stderr, "qvwin: cannot open %s\n", g_data.c_str());
+            std::fprintf(stderr, "qvwin: cannot open %s: %s\n", g_data.c_str(),
+                         ec.message().c_str());
             return 1;
         }
     }

@@ -22,6 +22,37 @@ if(QV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# qv_install_program(TARGET)
+# Installs a program of the kit with its manual page (docs/man/TARGET.1, the
+# version filled in as BUILD/man/TARGET.1, compressed at build time) and its
+# bash completion (scripts/completion/TARGET). Programs that only serve the build, the tests
+# or the demo are not installed. The installed programs are listed in the
+# global property QV_INSTALLED_PROGRAMS for the packaging tests.
+include(GNUInstallDirs)
+function(qv_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY QV_INSTALLED_PROGRAMS ${target})
+  set(page ${PROJECT_SOURCE_DIR}/docs/man/${target}.1)
+  if(EXISTS ${page})
+    set(made ${PROJECT_BINARY_DIR}/man/${target}.1)
+    configure_file(${page} ${made} @ONLY)
+    add_custom_command(OUTPUT ${made}.gz
+                       COMMAND gzip -9nc ${made} > ${made}.gz
+                       DEPENDS ${made}
+                       COMMENT "Compressing the manual page of ${target}")
+    add_custom_target(${target}_man ALL DEPENDS ${made}.gz)
+    install(FILES ${made}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(WARNING "${target} is installed without a manual page (docs/man/${target}.1)")
+  endif()
+  set(completion ${PROJECT_SOURCE_DIR}/scripts/completion/${target})
+  if(EXISTS ${completion})
+    install(FILES ${completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  else()
+    message(WARNING "${target} is installed without a bash completion (scripts/completion/${target})")
+  endif()
+endfunction()
+
 # Add every direct subfolder of DIR that has a CMakeLists.txt, in name order.
 function(qv_add_subdirs dir)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}

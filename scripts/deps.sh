@@ -7,6 +7,9 @@ packages=(
   libsdl2-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
   netpbm imagemagick
+  # The Debian package and its test: cpack's dependency scan (dpkg-shlibdeps,
+  # file) and the manual pages' check (groff).
+  dpkg-dev file groff-base
   # What the demo CD's buttons start: Readme opens README.TXT with xdg-open.
   xdg-utils
   # The desktop menu: update-desktop-database, and desktop-file-validate for the tests.

@@ -420,7 +420,8 @@ TEST_F(EndToEnd, CommandLineErrorsAndExitStatus) {
     EXPECT_EQ(run("--help"), 0);
     EXPECT_NE(readFile(tmp / "out.txt").find("usage: qvuninst"), std::string::npos);
     EXPECT_EQ(run("--version"), 0);
-    EXPECT_EQ(readFile(tmp / "out.txt"), "qvuninst 1.0\n");
+    EXPECT_EQ(readFile(tmp / "out.txt"),
+              std::string("qvuninst (Quorvale CD kit) ") + QV_VERSION + "\n");
 }
 
 TEST_F(EndToEnd, UninstallerMissingFromTheArchive) {

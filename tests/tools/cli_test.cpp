@@ -65,6 +65,7 @@ TEST_F(Tools, HelpVersionAndUsageErrors) {
         const char* name;
         const char* path; // in the build, when not tools/NAME/NAME
     } programs[] = {
+        {"qvdat", ""},
         {"qvpal", ""},
         {"qvbmp", ""},
         {"qvkeys", ""},
@@ -119,6 +120,8 @@ TEST_F(Tools, HelpVersionAndUsageErrors) {
 
 TEST_F(Tools, FailuresNameTheFile) {
     fs::path missing = dir / "missing.gpl", nowhere = dir / "no" / "such";
+    fs::create_directories(dir / "src");
+    std::ofstream(dir / "src" / "A.TXT") << "a file to pack";
     struct Case {
         const char* tool;
         std::string args;
@@ -129,6 +132,8 @@ TEST_F(Tools, FailuresNameTheFile) {
         {"qvpal", "info '" + missing.string() + "'", missing},
         {"qvbmp", "demo '" + nowhere.string() + "'", nowhere / "BACKGRND.BMP"},
         {"qvbmp", "resources '" + (nowhere / "res.cpp").string() + "'", nowhere / "res.cpp"},
+        {"qvdat", "list '" + missing.string() + "'", missing},
+        {"qvdat", "create '" + (nowhere / "OUT.DAT").string() + "' src", nowhere / "OUT.DAT"},
         {"qvimg", "info '" + missing.string() + "'", missing},
         {"qvimg", "topng '" + missing.string() + "' -o x.png", missing},
         {"qvfont", "show '" + missing.string() + "'", missing},
@@ -161,6 +166,20 @@ TEST_F(Tools, DashIsStandardInputOrOutput) {
     EXPECT_EQ(read.out.rfind("standard input: ", 0), 0u) << read.out;
     EXPECT_EQ(read.out.substr(read.out.find('\n')), named.out.substr(named.out.find('\n')));
 
+    // qvdat writes an archive to standard output and reads one from standard input.
+    fs::create_directories(dir / "cd");
+    std::ofstream(dir / "cd" / "A.TXT") << "archive member";
+    ASSERT_EQ(run("qvdat", "create file.dat cd").code, 0);
+    Outcome packed = run("qvdat", "create - cd");
+    ASSERT_EQ(packed.code, 0) << packed.err;
+    EXPECT_EQ(packed.out, slurp(dir / "file.dat"));
+    Outcome member = run("qvdat", "cat - A.TXT <file.dat");
+    ASSERT_EQ(member.code, 0) << member.err;
+    EXPECT_EQ(member.out, "archive member");
+    Outcome junk = run("qvdat", "list - <pal.gpl");
+    EXPECT_EQ(junk.code, 1);
+    EXPECT_EQ(junk.err.rfind("qvdat: 'standard input' ", 0), 0u) << junk.err;
+
     ASSERT_EQ(run("qvbmp", "resources res.cpp").code, 0);
     Outcome res = run("qvbmp", "resources -");
     ASSERT_EQ(res.code, 0) << res.err;
@@ -179,9 +198,9 @@ TEST_F(Tools, DashIsStandardInputOrOutput) {
     Outcome shown = run("qvfont", "show - <file.aaf");
     ASSERT_EQ(shown.code, 0) << shown.err;
     EXPECT_EQ(shown.out.rfind("standard input: AAF font, height ", 0), 0u) << shown.out;
-    Outcome junk = run("qvfont", "fon - -o x.fon <pal.gpl");
-    EXPECT_EQ(junk.code, 1);
-    EXPECT_EQ(junk.err.rfind("qvfont: standard input: ", 0), 0u) << junk.err;
+    Outcome notFont = run("qvfont", "fon - -o x.fon <pal.gpl");
+    EXPECT_EQ(notFont.code, 1);
+    EXPECT_EQ(notFont.err.rfind("qvfont: standard input: ", 0), 0u) << notFont.err;
 }
 
 // qvkeys draws its palette straight to the screen; Alt+C dumps that screen.

@@ -6,6 +6,11 @@
 //   qvdat cat ARCHIVE NAME               one member to standard output
 //   qvdat verify ARCHIVE                 decode every member, check its size
 //
+// "-" names standard output for the archive create writes, and standard input
+// for the archive the other commands read. Archives are written and read with
+// seeks, so such an archive passes through a temporary file, removed at the
+// end.
+//
 // Reading goes through lib/db, the same reader the programs use, one piece
 // at a time: no member is held whole in memory, whatever size the archive
 // claims for it. Every file written (the archive, each extracted file) goes
@@ -24,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,6 +44,7 @@ const char* kUsage =
     "       qvdat extract ARCHIVE [DEST]\n"
     "       qvdat cat ARCHIVE NAME\n"
     "       qvdat verify ARCHIVE\n"
+    "       qvdat --help | --version\n"
     "\n"
     "create packs every file and folder below DIR. Names are upper-cased and must\n"
     "be DOS names: 8.3 (up to 8 characters, a dot and up to 3 more) unless\n"
@@ -49,6 +56,7 @@ const char* kUsage =
     "  -m lzss    LZSS as one piece (the member is decoded whole when opened)\n"
     "  -m blocks  LZSS in 16384-byte blocks (each block stored if that is smaller)\n"
     "  --best     optimal parse: smaller archives, slower packing\n"
+    "\"-\" names standard output (OUT.DAT) or standard input (ARCHIVE).\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -87,6 +95,34 @@ std::string check_component(const std::string& n, bool long_names, bool is_dir) 
             return "not an 8.3 name (use --long-names to allow it)";
     }
     return "";
+}
+
+// A fresh name in the temporary folder, for an archive that goes to standard
+// output or comes from standard input.
+std::string temp_name() {
+    std::error_code ec;
+    fs::path dir = fs::temp_directory_path(ec);
+    std::random_device random;
+    char name[40];
+    std::snprintf(name, sizeof name, "qvdat-%08x%08x.dat", unsigned(random()), unsigned(random()));
+    return ((ec ? fs::path(".") : dir) / name).string();
+}
+
+// Copies a whole file to standard output.
+int copy_to_stdout(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return failure("cannot read " + path + ": " + std::strerror(errno));
+    char buf[65536];
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        ok = std::fwrite(buf, 1, n, stdout) == n;
+    int read_error = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (read_error) return failure("cannot read " + path + ": " + std::strerror(read_error));
+    if (!ok || std::fflush(stdout) != 0)
+        return failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return 0;
 }
 
 int cmd_create(int argc, char** argv) {
@@ -195,22 +231,53 @@ int cmd_create(int argc, char** argv) {
     if (errors)
         return failure(std::to_string(errors) + " name(s) cannot be packed; nothing written");
     std::string err;
-    if (pack_write_archive(out.c_str(), dirs, std::move(members), opt, &err)) return failure(err);
-    return 0;
+    if (out != "-")
+        return pack_write_archive(out.c_str(), dirs, std::move(members), opt, &err) ? failure(err)
+                                                                                    : 0;
+    std::string temp = temp_name();
+    int rc = pack_write_archive(temp.c_str(), dirs, std::move(members), opt, &err)
+                 ? failure(err)
+                 : copy_to_stdout(temp);
+    std::remove(temp.c_str());
+    return rc;
 }
 
 // Opens an archive by host path through lib/db (which takes DOS names):
-// from the archive's folder, by its file name.
-int open_archive(const std::string& path, int* handle) {
+// from the archive's folder, by its file name. shown names it in messages.
+int open_archive(const std::string& path, const std::string& shown, int* handle) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
-    if (ec || !fs::is_regular_file(p, ec)) return failure("cannot open '" + path + "'");
+    FILE* f = ec ? nullptr : std::fopen(p.c_str(), "rb");
+    if (!f)
+        return failure("cannot open '" + shown + "': " + std::strerror(ec ? ec.value() : errno));
+    std::fclose(f);
+    if (!fs::is_regular_file(p, ec))
+        return failure("cannot open '" + shown + "': not a regular file");
     fs::path cwd = fs::current_path(ec);
     fs::current_path(p.parent_path(), ec);
-    if (ec) return failure("cannot enter the folder of '" + path + "'");
+    if (ec) return failure("cannot enter the folder of '" + shown + "': " + ec.message());
     *handle = db_init(p.filename().c_str(), nullptr, nullptr);
     fs::current_path(cwd, ec);
-    if (*handle < 0) return failure("'" + path + "' is not a readable archive (damaged directory)");
+    if (*handle < 0)
+        return failure("'" + shown + "' is not a readable archive (damaged directory)");
+    return 0;
+}
+
+// Writes standard input to a fresh temporary file (spool->temp), for a
+// command that reads an archive from it. The caller removes it with
+// host_replace_abort.
+int spool_stdin(HostReplace* spool) {
+    if (host_replace_open_native(temp_name().c_str(), 0, spool) != 0)
+        return failure(std::string("cannot make a temporary file: ") + std::strerror(spool->error));
+    char buf[65536];
+    size_t n;
+    bool ok = true;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
+        ok = std::fwrite(buf, 1, n, spool->fp) == n;
+    if (std::ferror(stdin))
+        return failure(std::string("cannot read standard input: ") + std::strerror(errno));
+    if (!ok || std::fflush(spool->fp) != 0)
+        return failure(std::string("cannot write ") + spool->temp + ": " + std::strerror(errno));
     return 0;
 }
 
@@ -423,14 +490,30 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (cmd == "--version") {
+        std::printf("qvdat (Quorvale CD kit) %s\n", QV_VERSION);
+        return 0;
+    }
     if (cmd == "create") return cmd_create(argc - 2, argv + 2);
     if (cmd != "list" && cmd != "extract" && cmd != "cat" && cmd != "verify")
         return usage_error("unknown command '" + cmd + "'");
     int want = cmd == "cat" ? 4 : 3;
     if (argc < want || argc > (cmd == "extract" ? 4 : want))
         return usage_error(cmd + ": wrong number of arguments");
+    HostReplace spool{};
+    std::string path = argv[2], shown = path;
+    if (path == "-") {
+        if (spool_stdin(&spool)) {
+            host_replace_abort(&spool);
+            return 1;
+        }
+        path = spool.temp, shown = "standard input";
+    }
     int h;
-    if (open_archive(argv[2], &h)) return 1;
+    if (open_archive(path, shown, &h)) {
+        host_replace_abort(&spool);
+        return 1;
+    }
     int rc;
     if (cmd == "list")
         rc = cmd_list(h);
@@ -441,5 +524,6 @@ int main(int argc, char** argv) {
     else
         rc = cmd_cat(h, argv[3]);
     db_exit();
+    host_replace_abort(&spool);
     return rc;
 }

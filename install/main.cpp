@@ -41,14 +41,14 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: setup                              the installer, in the folder of install.dat\n"
-    "       setup /S [/TYPE=name] [/D=folder]  install without a screen\n"
-    "       setup --help | --version\n";
+constexpr const char* kUsage = "usage: setup\n"
+                               "       setup /S [/TYPE=name] [/D=folder]\n"
+                               "       setup --help | --version\n";
 
 constexpr const char* kHelp =
     "setup installs the product of the CD it stands on: it reads install.ini from\n"
     "install.dat in its folder (the folder it is started in, or else its own).\n"
+    "Without arguments it shows the installer's screens.\n"
     "\n"
     "  /S             install unattended: no screen, no questions; one line per\n"
     "                 step on standard output, messages on standard error\n"
@@ -115,12 +115,13 @@ int main(int argc, char** argv) {
         return UNATTENDED_USAGE;
     }
     if (options.help) {
-        std::fputs(kHelp, stdout);
         std::fputs(kUsage, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(kHelp, stdout);
         return 0;
     }
     if (options.version) {
-        std::puts("setup 1.0");
+        std::printf("setup (Quorvale CD kit) %s\n", QV_VERSION);
         return 0;
     }
 

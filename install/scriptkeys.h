@@ -68,6 +68,9 @@ inline constexpr ScriptKey kScriptKeys[] = {
     {"Shortcuts", "ReadmeFile", "readme.txt", 0, SV_INSTALLED, SK_DEFAULT},
     {"Shortcuts", "Ereg", "", 0, SV_TEXT, SK_DEFAULT},
     {"Shortcuts", "EregExe", "", 0, SV_INSTALLED, SK_DEFAULT},
+    // Desktop-menu entries beside the shortcuts; not stored: a script without
+    // the key gets them (0 turns them off).
+    {"Shortcuts", "Desktop", nullptr, 1, SV_NUMBER, 0},
     {"AllDone", "Message", "Installation Complete.", 0, SV_TEXT, SK_DEFAULT},
     {"AllDone", "Background", "", 0, SV_PICTURE, SK_DEFAULT},
     {"End", "ConfigExe", "", 0, SV_PROGRAM, SK_DEFAULT},

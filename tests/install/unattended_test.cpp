@@ -422,7 +422,7 @@ TEST_F(Unattended, DefaultsAndUsage) {
         {{"/X"}, 2, "unknown argument '/X'"},
         {{"--help"}, 0, "setup /S [/TYPE=name] [/D=folder]"},
         {{"/?"}, 0, "setup /S [/TYPE=name] [/D=folder]"},
-        {{"--version"}, 0, "setup 1.0"},
+        {{"--version"}, 0, "setup (Quorvale CD kit) " QV_VERSION},
         {{"/S", "/D=Q:\\GAME"}, 1, "setup: That drive does not exist."},
     };
     for (const Case& k : cases) {

@@ -165,6 +165,11 @@ struct Cd {
         spit(file, out);
         return at + 1;
     }
+    // The file's first line (a file list's s= line).
+    static std::string firstLine(const fs::path& file) {
+        std::vector<std::string> ls = lines(slurp(file));
+        return ls.empty() ? std::string() : ls[0];
+    }
     // Puts text in place of line n.
     static void setLine(const fs::path& file, int n, const std::string& text) {
         std::vector<std::string> ls = lines(slurp(file));
@@ -235,7 +240,28 @@ protected:
         copyTree(source() / "demo/cd", c.cd);
         // The installer, under the name the launcher starts it by.
         fs::create_symlink(build() / "install/setup", c.cd / "INSTALL");
+        // The demo game as run-demo.sh puts it on the CD.
+        if (!fs::exists(build() / "tools/qvdemo/qvdemo") || !fs::exists(demo / "game/QVDEMO.DAT"))
+            GTEST_SKIP() << "the demo game is not built (the qvdemo and demo_game targets)";
+        fs::copy_file(build() / "tools/qvdemo/qvdemo", c.cd / "QVDEMO.EXE");
+        fs::copy_file(demo / "game/QVDEMO.DAT", c.cd / "QVDEMO.DAT");
+        fs::create_directories(c.cd / "DATA/MUSIC");
+        fs::copy_file(demo / "game/THEME.WAV", c.cd / "DATA/MUSIC/THEME.WAV");
         copyTree(source() / "demo/install", c.install);
+        // Each file list headed by its s= line, the bytes of its files on the CD.
+        for (const auto& e : fs::directory_iterator(c.install)) {
+            if (e.path().extension() != ".LST") continue;
+            std::string list = slurp(e.path());
+            uintmax_t total = 0;
+            for (std::string line : lines(list)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.rfind("f=", 0) != 0) continue;
+                std::string name = line.substr(2);
+                std::replace(name.begin(), name.end(), '\\', '/');
+                total += fs::file_size(c.cd / name);
+            }
+            spit(e.path(), "s=" + std::to_string(total) + "\n" + list);
+        }
         fs::copy_file(demo / "color.pal", c.install / "COLOR.PAL");
         for (const auto& e : fs::directory_iterator(demo / "fonts"))
             fs::copy_file(e.path(), c.install / e.path().filename());
@@ -418,6 +444,8 @@ const Fault kFaults[] = {
     {"MessageTooLongForItsBox",
      [](Cd& c) {
          // A few lines more than the box shows, within one 255-character piece.
+         // Measured at the bitmap font 0.
+         Cd::replace(c.ini(), "Font=", "Font=0");
          int shown = messageLines(), n = shown + 5;
          std::string text = "ErrNoDrive=No drive";
          for (int i = 1; i < n; i++) text += "\\nx";
@@ -488,23 +516,26 @@ const Fault kFaults[] = {
              Cd::at(list("FULLWIN.LST"), Cd::lineOf(full, "f=DATA\\LEVELS\\LEVEL3.MAP")) +
                  "\"DATA\\LEVELS\\LEVEL3.MAP\" is not on the CD: setup says the file cannot be "
                  "read",
-             Cd::at(list("TYPWIN.LST"), 1) + "s=2042, but the files listed have ...",
-             Cd::at(list("FULLWIN.LST"), 1) + "s=2924, but the files listed have ..."};
+             Cd::at(list("TYPWIN.LST"), 1) + Cd::firstLine(typ) + ", but the files listed have ...",
+             Cd::at(list("FULLWIN.LST"), 1) + Cd::firstLine(full) +
+                 ", but the files listed have ..."};
      }},
     {"SizeDiffersFromTheFiles",
      [](Cd& c) {
+         std::string size = Cd::firstLine(c.install / "TYPWIN.LST").substr(2);
          int l = Cd::replace(c.install / "TYPWIN.LST", "s=", "s=2000");
          return std::vector<std::string>{
-             Cd::at("install.dat/TYPWIN.LST", l) +
-             "s=2000, but the files listed have 2042 bytes (setup shows the size and checks the "
-             "free space with s=)"};
+             Cd::at("install.dat/TYPWIN.LST", l) + "s=2000, but the files listed have " + size +
+             " bytes (setup shows the size and checks the free space with s=)"};
      }},
     {"NoSizeLine",
      [](Cd& c) {
+         std::string size = Cd::firstLine(c.install / "MINWIN.LST").substr(2);
          Cd::replace(c.install / "MINWIN.LST", "s=", "", true);
          return std::vector<std::string>{
              "install.dat/MINWIN.LST: no s= line: setup takes the size as 0 (the type shows 0.0 "
-             "MB and fits on any drive); the files listed have 1677 bytes"};
+             "MB and fits on any drive); the files listed have " +
+             size + " bytes"};
      }},
     {"FileBeforeTheLineThatMakesItsFolder",
      [](Cd& c) {
@@ -526,9 +557,8 @@ const Fault kFaults[] = {
              Cd::at("install.dat/MINWIN.LST", l) + "\"readme.txt\" is named again (line " +
                  std::to_string(first) +
                  " names it already; Windows sees one name whatever the case)",
-             Cd::at("install.dat/MINWIN.LST", 1) + "s=1677, but the files listed have 2507 bytes "
-                                                   "(setup shows the size and checks the free "
-                                                   "space with s=)"};
+             Cd::at("install.dat/MINWIN.LST", 1) + Cd::firstLine(min) +
+                 ", but the files listed have ..."};
      }},
     {"MarkerInUpperCase",
      [](Cd& c) {
@@ -605,13 +635,13 @@ const Fault kFaults[] = {
      }},
     {"CursorMissing",
      [](Cd& c) {
-         int l = Cd::insertAfter(c.ini(), "Font=0", "Mouse=ARROW.PCX");
+         int l = Cd::insertAfter(c.ini(), "[Startup]", "Mouse=ARROW.PCX");
          return std::vector<std::string>{Cd::at(INI, l) + "[Startup] Mouse names \"ARROW.PCX\", "
                                                           "which install.dat does not hold"};
      }},
     {"FontMissing",
      [](Cd& c) {
-         int l = Cd::replace(c.ini(), "Font=0", "Font=5");
+         int l = Cd::replace(c.ini(), "Font=", "Font=5");
          return std::vector<std::string>{
              Cd::at(INI, l) + "[Startup] Font 5: install.dat has no FONT5.FON that loads (the text "
                               "keeps the font selected before)"};
@@ -619,7 +649,7 @@ const Fault kFaults[] = {
     {"AafFontsWithAGap",
      [](Cd& c) {
          fs::rename(c.install / "FONT2.AAF", c.install / "FONT5.AAF");
-         int l = Cd::insertAfter(c.ini(), "Background=BACKGRND.PCX", "TitleFont=105");
+         int l = Cd::replace(c.ini(), "TitleFont=", "TitleFont=105");
          return std::vector<std::string>{
              Cd::at(INI, l) + "[Install] TitleFont 105: AAF fonts are numbered from 0 without "
                               "gaps: only 3 load, so FONT5.AAF is never selected (the text keeps "

@@ -40,6 +40,7 @@
 #include "lib/config/config.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
+#include "lib/host/text.h"
 #include "lib/host/video.h"
 
 const char* errInitDbStr = "Error initializing database.\n";
@@ -103,7 +104,7 @@ int initDatabase(void) {
         // The system error box (the window system is not up yet) and
         // standard error: the fixed text, then which file and why.
         std::string text = std::string(errInitDbStr) + archiveFailure("install.dat");
-        std::fprintf(stderr, "setup: %s\n", text.c_str());
+        host_error_line(("setup: " + text).c_str());
         host_msgbox("Error", text.c_str(), HOST_MB_OK | HOST_MB_ICONSTOP);
         std::exit(1);
     }

@@ -19,6 +19,10 @@
 //                           host_interrupted, host_start_beside_program
 //   registry .............. lib/host/registry.h
 //   shortcuts ............. lib/host/shortcut.h
+//   replacing a file ...... lib/host/replace.h
+//   texts and debug output  lib/host/text.h
+//   the desktop menu ...... lib/host/desktop.h
+//   display, input, sound . lib/host/video.h (backends: video_backend.h)
 //
 // Results: 0 for success, a negative HOST_E* code for failure, unless a
 // function's comment says otherwise. host_last_errno() gives the host's errno

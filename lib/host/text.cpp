@@ -85,23 +85,42 @@ FILE* g_debug_log = nullptr;
 void read_debug_switch() {
     if (g_debug != DEBUG_UNREAD) return;
     g_debug = DEBUG_OFF;
-    const char* v = std::getenv("DEBUGACTIVE");
-    if (!v) return;
-    char word[16];
-    size_t n = std::strlen(v);
-    if (n >= sizeof word) return;
-    for (size_t i = 0; i <= n; i++)
-        word[i] = char(v[i] >= 'A' && v[i] <= 'Z' ? v[i] - 'A' + 'a' : v[i]);
-    if (std::strcmp(word, "log") == 0) {
-        g_debug = DEBUG_LOG;
-        g_debug_log = std::fopen("debug.log", "w"); // lines are dropped when it cannot open
-    } else if (std::strcmp(word, "mono") == 0 || std::strcmp(word, "screen") == 0 ||
-               std::strcmp(word, "pyx") == 0) {
-        g_debug = DEBUG_STDOUT;
+    switch (host_debug_switch()) {
+        case HOST_DEBUG_LOG:
+            g_debug = DEBUG_LOG;
+            g_debug_log = std::fopen("debug.log", "w"); // lines are dropped when it cannot open
+            break;
+        case HOST_DEBUG_MONO:
+        case HOST_DEBUG_SCREEN:
+        case HOST_DEBUG_WINDOW:
+            g_debug = DEBUG_STDOUT;
+            break;
+        default:
+            break;
     }
 }
 
 } // namespace
+
+int host_debug_switch(void) {
+    const char* v = std::getenv("DEBUGACTIVE");
+    if (!v) return HOST_DEBUG_NONE;
+    char word[16];
+    size_t n = std::strlen(v);
+    if (n >= sizeof word) return HOST_DEBUG_NONE;
+    for (size_t i = 0; i <= n; i++)
+        word[i] = char(v[i] >= 'A' && v[i] <= 'Z' ? v[i] - 'A' + 'a' : v[i]);
+    static const struct {
+        const char* word;
+        int channel;
+    } kChannels[] = {{"mono", HOST_DEBUG_MONO},
+                     {"log", HOST_DEBUG_LOG},
+                     {"screen", HOST_DEBUG_SCREEN},
+                     {"pyx", HOST_DEBUG_WINDOW}};
+    for (const auto& c : kChannels)
+        if (std::strcmp(word, c.word) == 0) return c.channel;
+    return HOST_DEBUG_NONE;
+}
 
 bool host_text_is_utf8(const char* text, size_t size) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);

@@ -9,8 +9,8 @@
 //   conversion ........ host_text_utf8, host_text_is_utf8
 //   showing ........... host_text_terminal, host_text_quoted, host_text_wrap
 //   the user's terminal  host_error_line
-//   debugger output ... host_debug_enabled, host_debug_output, host_debug_printf,
-//                       host_debug_vprintf
+//   debugger output ... host_debug_switch, host_debug_enabled, host_debug_output,
+//                       host_debug_printf, host_debug_vprintf
 //
 // Debugger output is where a program's trace lines go (the launcher's;
 // the window library has its own channels). Nobody sees it unless
@@ -50,6 +50,16 @@ std::string host_text_wrap(const std::string& text, size_t columns);
 // transcript (QV_TRANSCRIPT) as `error "TEXT"`.
 void host_error_line(const char* text);
 
+// The channel "DEBUGACTIVE" names, read now: the word in any letter case.
+// The window library and the debugger output both take it from here.
+enum HostDebugChannel {
+    HOST_DEBUG_NONE = 0, // unset, empty or any other word
+    HOST_DEBUG_MONO,     // "mono"
+    HOST_DEBUG_LOG,      // "log"
+    HOST_DEBUG_SCREEN,   // "screen"
+    HOST_DEBUG_WINDOW,   // "pyx"
+};
+int host_debug_switch(void);
 // Whether debugger output is shown ("DEBUGACTIVE", read once).
 int host_debug_enabled(void);
 // Debugger output: the text as it is (no line break added), converted with

@@ -15,9 +15,9 @@
 //   window system is not running its lines are lost (-1).
 #include "lib/pyx/debug.h"
 
+#include "lib/host/text.h"
 #include "lib/pyx/intrface.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,20 +88,21 @@ void PYX_debug_init(void) {
 }
 
 void debug_register_env(void) {
-    const char* value = std::getenv("DEBUGACTIVE");
-    if (!value) return;
-    char word[16];
-    size_t n = std::strlen(value);
-    if (n >= sizeof word) return;
-    for (size_t i = 0; i <= n; i++) word[i] = char(std::tolower((unsigned char)value[i]));
-    if (std::strcmp(word, "mono") == 0) {
-        debug_register_mono();
-    } else if (std::strcmp(word, "log") == 0) {
-        debug_register_log("debug.log", "wt");
-    } else if (std::strcmp(word, "screen") == 0) {
-        debug_register_screen();
-    } else if (std::strcmp(word, "pyx") == 0) {
-        debug_register_func(debug_window);
+    switch (host_debug_switch()) {
+        case HOST_DEBUG_MONO:
+            debug_register_mono();
+            break;
+        case HOST_DEBUG_LOG:
+            debug_register_log("debug.log", "wt");
+            break;
+        case HOST_DEBUG_SCREEN:
+            debug_register_screen();
+            break;
+        case HOST_DEBUG_WINDOW:
+            debug_register_func(debug_window);
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,0 +1,165 @@
+// docs/authoring.md against the key tables (install/scriptkeys.h,
+// autoplay/autorunkeys.h): every key has its row under its section's heading
+// with the default the programs store, every [Strings] text has its row, and
+// every row names a key the programs read. A key or text added to a table
+// without a line in the publisher's reference fails here.
+//
+// The document's layout this relies on: a part per file, headed
+// "## The install script: INSTALL.INI" and "## The launcher's settings:
+// AUTORUN.INI"; in each, a "### [Section]" heading per section (the install
+// types' keys under "### Install type sections") with a table whose rows
+// start "| `Key` | default |"; the default is the value in backticks, "empty"
+// or "none".
+#include "autoplay/autorunkeys.h"
+#include "install/scriptkeys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInstallPart = "The install script: INSTALL.INI";
+constexpr const char* kAutorunPart = "The launcher's settings: AUTORUN.INI";
+constexpr const char* kTypeSection = "Install type sections";
+
+// One "| `Key` | cell |" row: the key and its second cell, trimmed.
+struct Row {
+    std::string key, second;
+};
+
+// The document as parts (## headings) of subsections (### headings) of rows.
+using Subsections = std::map<std::string, std::vector<Row>>;
+using Parts = std::map<std::string, Subsections>;
+
+std::string trim(std::string s) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+Parts readDoc() {
+    fs::path p = fs::path(std::getenv("QV_SOURCE_DIR")) / "docs" / "authoring.md";
+    std::ifstream in(p);
+    EXPECT_TRUE(in) << p << " cannot be read";
+    Parts parts;
+    std::string part, sub, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) {
+            part = line.substr(3), sub.clear();
+        } else if (line.rfind("### ", 0) == 0) {
+            sub = line.substr(4);
+        } else if (line.rfind("| `", 0) == 0 && !sub.empty()) {
+            size_t close = line.find('`', 3);
+            size_t bar = line.find('|', close);
+            size_t next = bar == std::string::npos ? bar : line.find('|', bar + 1);
+            if (close == std::string::npos || next == std::string::npos) continue;
+            parts[part][sub].push_back(
+                {line.substr(3, close - 3), trim(line.substr(bar + 1, next - bar - 1))});
+        }
+    }
+    return parts;
+}
+
+const Row* findRow(const Parts& parts, const std::string& part, const std::string& sub,
+                   const std::string& key) {
+    auto p = parts.find(part);
+    if (p == parts.end()) return nullptr;
+    auto s = p->second.find(sub);
+    if (s == p->second.end()) return nullptr;
+    for (const Row& r : s->second)
+        if (host_ieq(r.key, key)) return &r;
+    return nullptr;
+}
+
+std::string heading(const char* section) {
+    return std::string("[") + section + "]";
+}
+
+// How the document writes a default.
+std::string shown(bool stored, bool number, const char* text, int value) {
+    if (number) return "`" + std::to_string(value) + "`";
+    if (!stored) return "none";
+    if (!text || !*text) return "empty";
+    return std::string("`") + text + "`";
+}
+
+TEST(AuthoringDoc, EveryInstallScriptKeyHasItsRowAndDefault) {
+    Parts doc = readDoc();
+    ASSERT_TRUE(doc.count(kInstallPart)) << "no part \"## " << kInstallPart << "\"";
+    for (const ScriptKey& k : kScriptKeys) {
+        const Row* r = findRow(doc, kInstallPart, heading(k.section), k.key);
+        ASSERT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
+                              << k.section << "]";
+        bool number = k.kind == SV_NUMBER || k.kind == SV_FONT;
+        EXPECT_EQ(r->second, shown(k.flags & SK_DEFAULT, number, k.text, k.number))
+            << "[" << k.section << "] " << k.key << ": the default in the document";
+    }
+    for (const ScriptKey& k : kScriptTypeKeys) {
+        const Row* r = findRow(doc, kInstallPart, kTypeSection, k.key);
+        ASSERT_NE(r, nullptr) << k.key << " has no row under ### " << kTypeSection;
+        EXPECT_EQ(r->second, "none") << k.key;
+    }
+    for (const ScriptString& s : kScriptStrings)
+        EXPECT_NE(findRow(doc, kInstallPart, "[Strings]", s.key), nullptr)
+            << "[Strings] " << s.key << " of the install script has no row";
+}
+
+TEST(AuthoringDoc, EveryLauncherKeyHasItsRowAndDefault) {
+    Parts doc = readDoc();
+    ASSERT_TRUE(doc.count(kAutorunPart)) << "no part \"## " << kAutorunPart << "\"";
+    for (const AutorunKey& k : kAutorunKeys) {
+        const Row* r = findRow(doc, kAutorunPart, heading(k.section), k.key);
+        ASSERT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
+                              << k.section << "]";
+        EXPECT_EQ(r->second, shown(k.flags & AK_DEFAULT, false, k.text, 0))
+            << "[" << k.section << "] " << k.key << ": the default in the document";
+    }
+    for (const AutorunText& s : kAutorunStrings)
+        EXPECT_NE(findRow(doc, kAutorunPart, "[Strings]", s.key), nullptr)
+            << "[Strings] " << s.key << " of AUTORUN.INI has no row";
+}
+
+// A row for a key the programs do not read would send a publisher after a
+// setting that does nothing.
+TEST(AuthoringDoc, EveryDocumentedKeyIsReadByItsProgram) {
+    Parts doc = readDoc();
+    for (const auto& [sub, list] : doc[kInstallPart])
+        for (const Row& r : list) {
+            bool known = false;
+            if (sub == "[Strings]") {
+                known = scriptStringFind(r.key.c_str()) != nullptr;
+            } else if (sub == kTypeSection) {
+                for (const ScriptKey& k : kScriptTypeKeys) known = known || host_ieq(k.key, r.key);
+            } else if (sub.size() > 2 && sub.front() == '[' && sub.back() == ']') {
+                known =
+                    scriptKeyFind(sub.substr(1, sub.size() - 2).c_str(), r.key.c_str()) != nullptr;
+            } else {
+                continue;
+            }
+            EXPECT_TRUE(known) << "the document lists " << r.key << " under " << sub
+                               << " of INSTALL.INI, which setup does not read";
+        }
+    for (const auto& [sub, list] : doc[kAutorunPart])
+        for (const Row& r : list) {
+            bool known = false;
+            if (sub == "[Strings]")
+                known = autorunStringFind(r.key.c_str()) != nullptr;
+            else if (sub.size() > 2 && sub.front() == '[' && sub.back() == ']')
+                known =
+                    autorunKeyFind(sub.substr(1, sub.size() - 2).c_str(), r.key.c_str()) != nullptr;
+            else
+                continue;
+            EXPECT_TRUE(known) << "the document lists " << r.key << " under " << sub
+                               << " of AUTORUN.INI, which the launcher does not read";
+        }
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 // defaults from it, and qvlint checks a CD's AUTORUN.INI against it. A change
 // that reads a new key or shows a new text adds it here; the qvlint tests
 // look through the launcher's sources for names missing from this list.
+// Each name also has its row, with its default, in docs/authoring.md, the
+// publisher's reference (tests/qvlint/docs_test.cpp holds the two together).
 //
 // Index
 //   AutorunKey, kAutorunKeys ........ sections and keys

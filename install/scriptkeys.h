@@ -7,6 +7,8 @@
 // names, missing texts, pictures and programs that are not there). A module
 // that reads a new key or shows a new text adds it here; the qvlint tests
 // look through the installer's sources for names missing from this list.
+// Each name also has its row, with its default, in docs/authoring.md, the
+// publisher's reference (tests/qvlint/docs_test.cpp holds the two together).
 //
 // Index
 //   ScriptKey, kScriptKeys ........ the fixed sections and their keys

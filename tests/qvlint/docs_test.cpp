@@ -4,7 +4,7 @@
 // every row names a key the programs read. A key or text added to a table
 // without a line in the publisher's reference fails here.
 //
-// The document's layout this relies on: a part per file, headed
+// The layout of authoring.md this relies on: a part per file, headed
 // "## The install script: INSTALL.INI" and "## The launcher's settings:
 // AUTORUN.INI"; in each, a "### [Section]" heading per section (the install
 // types' keys under "### Install type sections") with a table whose rows
@@ -36,7 +36,7 @@ struct Row {
     std::string key, second;
 };
 
-// The document as parts (## headings) of subsections (### headings) of rows.
+// authoring.md as parts (## headings) of subsections (### headings) of rows.
 using Subsections = std::map<std::string, std::vector<Row>>;
 using Parts = std::map<std::string, Subsections>;
 
@@ -83,7 +83,7 @@ std::string heading(const char* section) {
     return std::string("[") + section + "]";
 }
 
-// How the document writes a default.
+// How authoring.md writes a default.
 std::string shown(bool stored, bool number, const char* text, int value) {
     if (number) return "`" + std::to_string(value) + "`";
     if (!stored) return "none";
@@ -96,15 +96,17 @@ TEST(AuthoringDoc, EveryInstallScriptKeyHasItsRowAndDefault) {
     ASSERT_TRUE(doc.count(kInstallPart)) << "no part \"## " << kInstallPart << "\"";
     for (const ScriptKey& k : kScriptKeys) {
         const Row* r = findRow(doc, kInstallPart, heading(k.section), k.key);
-        ASSERT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
+        EXPECT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
                               << k.section << "]";
+        if (!r) continue;
         bool number = k.kind == SV_NUMBER || k.kind == SV_FONT;
         EXPECT_EQ(r->second, shown(k.flags & SK_DEFAULT, number, k.text, k.number))
-            << "[" << k.section << "] " << k.key << ": the default in the document";
+            << "[" << k.section << "] " << k.key << ": the default in authoring.md";
     }
     for (const ScriptKey& k : kScriptTypeKeys) {
         const Row* r = findRow(doc, kInstallPart, kTypeSection, k.key);
-        ASSERT_NE(r, nullptr) << k.key << " has no row under ### " << kTypeSection;
+        EXPECT_NE(r, nullptr) << k.key << " has no row under ### " << kTypeSection;
+        if (!r) continue;
         EXPECT_EQ(r->second, "none") << k.key;
     }
     for (const ScriptString& s : kScriptStrings)
@@ -117,10 +119,11 @@ TEST(AuthoringDoc, EveryLauncherKeyHasItsRowAndDefault) {
     ASSERT_TRUE(doc.count(kAutorunPart)) << "no part \"## " << kAutorunPart << "\"";
     for (const AutorunKey& k : kAutorunKeys) {
         const Row* r = findRow(doc, kAutorunPart, heading(k.section), k.key);
-        ASSERT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
+        EXPECT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
                               << k.section << "]";
+        if (!r) continue;
         EXPECT_EQ(r->second, shown(k.flags & AK_DEFAULT, false, k.text, 0))
-            << "[" << k.section << "] " << k.key << ": the default in the document";
+            << "[" << k.section << "] " << k.key << ": the default in authoring.md";
     }
     for (const AutorunText& s : kAutorunStrings)
         EXPECT_NE(findRow(doc, kAutorunPart, "[Strings]", s.key), nullptr)
@@ -144,7 +147,7 @@ TEST(AuthoringDoc, EveryDocumentedKeyIsReadByItsProgram) {
             } else {
                 continue;
             }
-            EXPECT_TRUE(known) << "the document lists " << r.key << " under " << sub
+            EXPECT_TRUE(known) << "authoring.md lists " << r.key << " under " << sub
                                << " of INSTALL.INI, which setup does not read";
         }
     for (const auto& [sub, list] : doc[kAutorunPart])
@@ -157,7 +160,7 @@ TEST(AuthoringDoc, EveryDocumentedKeyIsReadByItsProgram) {
                     autorunKeyFind(sub.substr(1, sub.size() - 2).c_str(), r.key.c_str()) != nullptr;
             else
                 continue;
-            EXPECT_TRUE(known) << "the document lists " << r.key << " under " << sub
+            EXPECT_TRUE(known) << "authoring.md lists " << r.key << " under " << sub
                                << " of AUTORUN.INI, which the launcher does not read";
         }
 }

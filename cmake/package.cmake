@@ -14,6 +14,11 @@
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The publisher's reference and the pictures it shows, in docs/ as in the
+# source tree, so the README's links hold in the installed copy too.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/authoring.md ${PROJECT_SOURCE_DIR}/docs/autorun.png
+              ${PROJECT_SOURCE_DIR}/docs/autorun-installed.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_PACKAGE_NAME quorvale)
 set(CPACK_PACKAGE_VENDOR Quorvale)
@@ -25,7 +30,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 qvuninst the uninstaller; everything that differs from one game to the next
 (texts, pictures, file lists, registry names, follow-up programs) comes from
 archives on the CD. The authoring tools qvdat, qvpal, qvimg, qvfont and qvbmp
-make those archives, colour tables, pictures and fonts.")
+make those archives, colour tables, pictures and fonts, and qvlint checks a CD
+before it ships.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)

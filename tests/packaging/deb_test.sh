@@ -69,6 +69,13 @@ done
 extra=$(cd "$root/usr/bin" && ls | sort | comm -23 - <(printf '%s\n' "$@" | sort))
 [ -z "$extra" ] || fail "usr/bin holds programs that are not the kit's: $extra"
 [ -f "$root/usr/share/doc/quorvale/LICENSE" ] || fail "no usr/share/doc/quorvale/LICENSE"
+# The README's link to the publisher's reference, and its pictures, hold in
+# the installed copy.
+doc=$root/usr/share/doc/quorvale
+grep -q '](docs/authoring.md)' "$doc/README.md" || fail "the installed README does not link docs/authoring.md"
+for pic in $(grep -o '([a-z-]*\.png)' "$doc/docs/authoring.md" | tr -d '()'); do
+    [ -f "$doc/docs/$pic" ] || fail "docs/authoring.md shows $pic, which is not installed"
+done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')

@@ -39,6 +39,13 @@
 // - The background field draws its cursor again after each redraw (in the
 //   blink's current phase; the blink is not restarted), so the cursor does
 //   not vanish from the moment a key is typed until the next step.
+// - The button of a deleted field stays registered and does nothing: it is
+//   disabled (so it no longer holds the pointer ahead of a field made in
+//   its place later), and the editor starts only for the button its field
+//   was made with, so it never edits a later field that reuses the record
+//   (and its handle).
+// - initWidgets also restarts the cursor's blink (off, toggled on by the
+//   first step).
 // - The modal editor stops, without touching anything, when its field is
 //   deleted while it runs (by an idle function or a button callback).
 // - win_delete_widgets also ends the background field when its region is
@@ -46,6 +53,10 @@
 //   background process must not go on eating keys for a field that is
 //   gone, and pyx reuses window ids, so a bar left behind would draw into
 //   the next window of that id.
+// - The background process takes every keyboard record there is in its
+//   tick, not one: a shifted character is two records (Shift, then the
+//   character), and with one a tick the character itself went on to the
+//   program's input queue instead of the field.
 // - The cursor line and every fill are held inside the window.
 #include "install/toolkit/widget.h"
 
@@ -80,6 +91,7 @@ namespace {
 
 constexpr const char* kModule = "widget";
 constexpr uint32_t kBlinkMs = 500;
+constexpr int kKeysPerTick = 64;    // keyboard records a background step takes at most
 constexpr int kDispatchBit = 0x400; // release code of a field's button: 0x400 + handle
 
 enum {
@@ -165,6 +177,8 @@ void initWidgets(void) {
     numTextInputRegions = 0;
     BTIRactive = 0;
     editorBusy = 0;
+    blinkOn = 0;
+    blinkClock = 0;
     widgetStatusReset();
     windowWidgetHooks.updateWidgets = update_widgets;
     windowWidgetHooks.deleteWidgets = win_delete_widgets;
@@ -206,8 +220,8 @@ int win_add_text_region(int winId, int x, int y, int width, int font, int justif
     if (slot == numTextRegions) textRegions = grow(textRegions, numTextRegions++);
     TextRegion& r = textRegions[slot];
     int shadow = (color & TEXT_SHADOW) ? 1 : 0;
-    r = TextRegion{winId, 1, x, y, width + shadow, fontHeight(font) + shadow, justify, color,
-                   bgColor, font};
+    r = TextRegion{winId,   1,     x,       y,   width + shadow, fontHeight(font) + shadow,
+                   justify, color, bgColor, font};
     return slot + 1;
 }
 
@@ -407,8 +421,8 @@ int win_add_text_input_region(int textRegion, char* buffer, int maxLen,
     f.idleFunc = idleFunc;
     syncLength(f);
     f.displayLen = f.length;
-    f.button = win_register_button(r->winId, r->x, r->y, r->width, fontHeight(r->font), -1, -1,
-                                   -1, kDispatchBit + handle, nullptr, nullptr, nullptr, 0);
+    f.button = win_register_button(r->winId, r->x, r->y, r->width, fontHeight(r->font), -1, -1, -1,
+                                   kDispatchBit + handle, nullptr, nullptr, nullptr, 0);
     if (f.button != -1)
         win_register_button_func(f.button, nullptr, nullptr, nullptr, textInputRegionDispatch);
     win_print_text_region(textRegion, buffer);
@@ -433,6 +447,7 @@ int win_delete_text_input_region(int handle) {
         f = &textInputRegions[handle - 1]; // the function may have grown the array
     }
     win_delete_text_region(f->textRegion);
+    if (f->button != -1) win_disable_button(f->button);
     f->inUse = 0;
     return 1;
 }
@@ -447,11 +462,11 @@ int win_delete_all_text_input_regions(int winId) {
     return 1;
 }
 
-void textInputRegionDispatch(int, int code) {
+void textInputRegionDispatch(int buttonId, int code) {
     if (editorBusy || code < 0 || !(code & kDispatchBit)) return;
     const int handle = code & ~kDispatchBit;
     TextInputRegion* f = field(handle);
-    if (!f || !region(f->textRegion)) return;
+    if (!f || f->button != buttonId || !region(f->textRegion)) return;
     editorBusy = 1;
     syncLength(*f);
     f->displayStart = f->buffer;
@@ -556,7 +571,11 @@ void winAutoUpdateTextInputRegion(int code) {
 }
 
 void winDoBackgroundTextInputRegion(void) {
-    winManualUpdateTextInputRegion(kb_getch());
+    // Every record the keyboard holds this tick (see Decisions), with a
+    // bound in case the keyboard stops handing them out.
+    int n = 0;
+    do winManualUpdateTextInputRegion(kb_getch());
+    while (BTIRactive && ++n < kKeysPerTick && kb_buffer_peek(0, nullptr) == 0);
 }
 
 void winUpdateBackgroundTextInputRegion(int textRegion, TextInputRegion* f) {

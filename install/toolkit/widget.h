@@ -156,8 +156,7 @@ int win_center_str(int winId, const char* text, int y, int color);
 // A field over buffer (room for maxLen + 1 bytes) shown in a text region,
 // edited by the modal editor when clicked: its handle, or 0 when textRegion
 // names no region (or buffer is null, or maxLen is negative).
-int win_add_text_input_region(int textRegion, char* buffer, int maxLen,
-                              TextInputIdleFunc idleFunc);
+int win_add_text_input_region(int textRegion, char* buffer, int maxLen, TextInputIdleFunc idleFunc);
 int win_set_text_input_delete_func(int handle, TextInputDeleteFunc func, int arg);
 // Calls the delete function, deletes the field's text region and frees the
 // record. Its button stays and does nothing.
@@ -235,8 +234,7 @@ int windowPrintTextRegion(int handle, const char* text);
 int windowUpdateTextRegion(int handle);
 int windowDeleteTextRegion(int handle);
 int windowTextRegionStyle(int handle, int font, int justify, int color, int bgColor);
-int windowAddTextInputRegion(int textRegion, char* buffer, int maxLen,
-                             TextInputIdleFunc idleFunc);
+int windowAddTextInputRegion(int textRegion, char* buffer, int maxLen, TextInputIdleFunc idleFunc);
 // Starts the modal editor on a field as if it had been clicked.
 int windowSelectTextInputRegion(int handle);
 int windowSetTextInputDeleteFunc(int handle, TextInputDeleteFunc func, int arg);

@@ -30,14 +30,12 @@ int windowTextRegionStyle(int handle, int font, int justify, int color, int bgCo
     return win_text_region_style(handle, font, justify, color, bgColor);
 }
 
-int windowAddTextInputRegion(int textRegion, char* buffer, int maxLen,
-                             TextInputIdleFunc idleFunc) {
+int windowAddTextInputRegion(int textRegion, char* buffer, int maxLen, TextInputIdleFunc idleFunc) {
     return win_add_text_input_region(textRegion, buffer, maxLen, idleFunc);
 }
 
 int windowSelectTextInputRegion(int handle) {
-    if (handle < 1 || handle > numTextInputRegions || !textInputRegions[handle - 1].inUse)
-        return 0;
+    if (handle < 1 || handle > numTextInputRegions || !textInputRegions[handle - 1].inUse) return 0;
     textInputRegionDispatch(textInputRegions[handle - 1].button, kDispatchBit + handle);
     return 1;
 }

@@ -27,8 +27,9 @@
 // - The ErrInitVideo and ErrInitUnknown texts come from the script and are
 //   used as printf formats only when formatFits accepts them for their
 //   arguments (two ints, one int); otherwise they are shown as they stand.
-// - windowClose also forgets the current window, the stack and the four
-//   window hooks, so a later initWindow starts as the first one did.
+// - windowClose also forgets the current window, the stack, the four
+//   window hooks and the region settings (hold time, checking on), so a
+//   later initWindow starts as the first one did.
 // - winFree ignores a null pointer and winRealloc(p, 0) releases p, as
 //   pyx's own allocator does: pyx releases pointers that may be null.
 // - windowClose gives pyx its own allocator back once pyx has stopped. The
@@ -281,6 +282,7 @@ void windowClose(void) {
     selectWindowFunc = nullptr;
     deleteWindowFunc = nullptr;
     windowDisplayHook = nullptr;
+    windowResetRegions();
     db_exit();
     win_exit();
     mem_register_func(nullptr, nullptr, nullptr); // see Decisions
@@ -352,12 +354,7 @@ int deleteWindow(const char* name) {
     release(w.buttons);
     w.buttons = nullptr;
     w.numButtons = 0;
-    for (int i = 0; i < w.numRegions; i++)
-        if (w.regions[i] && windowWidgetHooks.regionDelete)
-            windowWidgetHooks.regionDelete(w.regions[i]);
-    release(w.regions);
-    w.regions = nullptr;
-    w.numRegions = 0;
+    windowFreeRegions(&w);
     return 1;
 }
 
@@ -371,10 +368,7 @@ int resizeWindow(const char* name, int x, int y, int width, int height) {
     drawScaled(win_get_buf(id), win_width(id), win_height(id), win_width(id), win_get_buf(w.winId),
                oldW, oldH, oldW);
     windowMoveButtons(&w, id, oldW, oldH);
-    if (windowWidgetHooks.regionScale)
-        for (int i = 0; i < w.numRegions; i++)
-            if (w.regions[i])
-                windowWidgetHooks.regionScale(w.regions[i], width, oldW, height, oldH);
+    for (int i = 0; i < w.numRegions; i++) regionScale(w.regions[i], width, oldW, height, oldH);
     win_delete(w.winId);
     w.winId = id;
     w.width = width;
@@ -792,6 +786,6 @@ int getInput(void) {
 }
 
 void updateWindows(void) {
-    if (windowWidgetHooks.checkAllRegions) windowWidgetHooks.checkAllRegions();
+    checkAllRegions();
     if (windowWidgetHooks.updateWidgets) windowWidgetHooks.updateWidgets();
 }

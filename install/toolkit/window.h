@@ -23,7 +23,8 @@
 //   images .............. displayInWindow .. alphaBltBuf (window_image.cpp)
 //   input ............... windowAddInputFunc, getInput, updateWindows
 //   buttons ............. windowAddButton .. executeProc (window_button.cpp)
-//   seams ............... WindowWidgetHooks: regions and widgets plug in here
+//   regions ............. windowStartRegion .. windowRefreshRegions (window_region.cpp)
+//   seams ............... WindowWidgetHooks: widgets plug in here
 //
 // Results: 1 for success and 0 for failure unless stated (the installer's
 // convention); pyx calls underneath return 0 / -1 and are converted where
@@ -36,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "install/toolkit/region.h"
 #include "lib/pyx/rect.h"
 
 constexpr int WINDOW_MAX = 16;      // managed windows
@@ -74,8 +76,6 @@ struct WindowButton {
     WindowButtonFunc leftFunc, rightFunc;
     int leftArg, rightArg;
 };
-
-struct Region; // a polygonal hot area (install/toolkit/region)
 
 struct ManagedWindow {
     char name[WINDOW_NAME_LEN]; // compared ignoring case; cleared on delete
@@ -287,7 +287,8 @@ int windowAddInputFunc(WindowInputFunc filter);
 // get_input offered to each filter in order: -1 when one consumed it,
 // otherwise the code.
 int getInput(void);
-// One step of the regions and widgets (see the seams below).
+// One step of the regions (checkAllRegions), then of the widgets (see the
+// seams below).
 void updateWindows(void);
 
 // ---- buttons (window_button.cpp) -------------------------------------------------
@@ -345,16 +346,77 @@ void doButtonRelease(int id, int code);
 void doRightButtonPress(int id, int code);
 void doRightButtonRelease(int id, int code);
 
-// ---- seams: regions and widgets -----------------------------------------------
-// The region module and the text and update regions plug in here. Until a
-// hook is set, windows have none of those: a null hook does nothing (and
-// checkAllRegions / updateWidgets report that nothing happened).
+// ---- regions (window_region.cpp) ------------------------------------------------
+// Named polygonal hot areas of the current window (the polygon record is
+// install/toolkit/region). A region is built in steps: windowStartRegion,
+// its vertices (window pixels), a name, windowEndRegion; then callbacks are
+// attached by name. checkAllRegions, run by updateWindows once per input
+// tick, follows the mouse over the window under it and calls
+//   func(region, arg, event)
+// with EVENT_ENTER and EVENT_LEAVE, and for each button EVENT_PRESS, one
+// EVENT_HOLD once the button has been held for the hold time (250 ms at
+// start) and EVENT_RELEASE. Enter events of a check come after its other
+// events. A mouse that comes in with a button down reports nothing but the
+// enter until every button is up. A callback may delete regions or the
+// window: the running check then ends at once. Results: 1 for success and
+// 0 for failure (no current window, no region of that name) unless stated.
+
+// Opens a new region slot for about n vertices (a NULL slot is reused);
+// with n = 0 the region is made by its first vertex.
+int windowStartRegion(int n);
+// Adds a vertex to the region being built, times the scale factors when
+// scale is non-zero.
+int windowAddRegionPoint(int x, int y, int scale);
+// Adds the corners (x1, y1), (x2, y1), (x2, y2), (x1, y2). Returns 0
+// whatever happens (callers rely on that).
+int windowAddRegionRect(int x1, int y1, int x2, int y2, int scale);
+// Closes the outline (the first vertex added again) and sets the bounds:
+// the region's slot, or -1 without a current window or a vertex.
+int windowEndRegion(void);
+// Names the region being built; another region of that name is deleted.
+int windowAddRegionName(const char* name);
+// Callbacks of the first region of that name, for the left (and the
+// enter and leave events) or the right button.
+int windowAddRegionCfunc(const char* name, RegionFunc func, int arg);
+int windowAddRegionRightCfunc(const char* name, RegionFunc func, int arg);
+// Procedure slots (see executeProc).
+int windowAddRegionProc(const char* name, ButtonProcs procs, ButtonProc onProc,
+                        ButtonProc offProc, ButtonProc pressProc, ButtonProc releaseProc);
+int windowAddRegionRightProc(const char* name, ButtonProcs procs, ButtonProc pressProc,
+                             ButtonProc releaseProc);
+int windowSetRegionFlag(const char* name, int flag);
+int windowRegionGetUserData(const char* name); // 0 when not found
+int windowRegionSetUserData(const char* name, int data);
+int windowCheckRegionExists(const char* name);
+// Deletes the first region of that name, or every region for null.
+int windowDeleteRegion(const char* name);
+// Delivers an event by hand: which 0 to 5 goes to the left callback (0 to
+// 3 also run the press, release, on or off procedure), 6 and above to the
+// right callback as which - 6 (6 and 7 also run the right procedures).
+int windowActivateRegion(const char* name, int which);
+// checkRegionEnable: 1 or 0. Both return 1.
+int windowEnableCheckRegion(void);
+int windowDisableCheckRegion(void);
+int windowSetHoldTime(int ms); // 1
+// One polling step on the window under the mouse: 1 when any event was
+// delivered, else 0 (and always 0 while checking is disabled).
+int checkAllRegions(void);
+// One step for a slot and a mouse state (screen coordinates, the
+// mouse_get_buttons word): 1 when an event was delivered or the mouse
+// entered a region.
+int windowCheckRegion(int slot, int x, int y, int buttons);
+// Its first pass: presses, holds, releases and leaving.
+int checkRegion(int slot, int x, int y, int buttons);
+// Lets the regions of the window under the mouse see it come in again, so
+// their enter events are delivered again; 0 when no managed window is
+// under the mouse.
+int windowRefreshRegions(void);
+
+// ---- seams: widgets ----------------------------------------------------------------
+// The text and update regions plug in here. Until a hook is set, windows
+// have none of those: a null hook does nothing (and updateWidgets reports
+// that nothing happened).
 struct WindowWidgetHooks {
-    void (*regionDelete)(Region* region); // releases a region (deleteWindow)
-    // Multiplies every point by newW / oldW and newH / oldH and recomputes
-    // the bounds (resizeWindow).
-    void (*regionScale)(Region* region, int newW, int oldW, int newH, int oldH);
-    int (*checkAllRegions)(void);     // one polling step of the regions
     int (*updateWidgets)(void);       // shows every update region
     void (*deleteWidgets)(int winId); // text, input and update regions of a pyx window
 };

@@ -17,3 +17,8 @@ void windowFreeButtonImages(WindowButton* b);
 // pyx window's size to the new one's, their images and masks stretched, and
 // registered on the new pyx window.
 void windowMoveButtons(ManagedWindow* w, int newId, int oldW, int oldH);
+// Releases every region of a window being deleted and ends any region check
+// running on it (window_region.cpp).
+void windowFreeRegions(ManagedWindow* w);
+// Hold time and checking back to their first values (windowClose).
+void windowResetRegions(void);

@@ -128,26 +128,23 @@ TEST_F(ToolkitTest, HooksAndSeamsRunInOrderAndDeletingReleasesRegions) {
     windowWidgetHooks.deleteWidgets = [](int winId) {
         HookLog::add("widgets live " + std::to_string(PYX_find(winId) != nullptr));
     };
-    windowWidgetHooks.regionDelete = [](Region* r) {
-        HookLog::add("region " + std::to_string(reinterpret_cast<intptr_t>(r)));
-    };
     EXPECT_EQ(createWindow("Main", 0, 0, 64, 64, 0, 0), 0);
     EXPECT_TRUE(windows[0].flags & WINDOW_MOVE_ON_TOP) << "the create hook may change the flags";
     selectWindow("main");
     selectWindow("main"); // already current: no hook
-    // Three region slots, one of them empty.
-    windows[0].regions = static_cast<Region**>(mymalloc(3 * sizeof(Region*), "test", __LINE__));
-    windows[0].regions[0] = reinterpret_cast<Region*>(intptr_t(11));
-    windows[0].regions[1] = nullptr;
-    windows[0].regions[2] = reinterpret_cast<Region*>(intptr_t(13));
-    windows[0].numRegions = 3;
+    // Two regions (the fixture checks that every byte comes back).
+    for (int i = 0; i < 2; i++) {
+        windowStartRegion(4);
+        windowAddRegionRect(0, 0, 10, 10, 0);
+        windowEndRegion();
+    }
     int32_t before = get_current_memory();
     EXPECT_EQ(deleteWindow("MAIN"), 1);
     EXPECT_LT(get_current_memory(), before) << "the region array is released";
     EXPECT_EQ(windows[0].regions, nullptr);
     EXPECT_THAT(HookLog::lines(),
                 ::testing::ElementsAre("create 0 Main", "select 0", "delete 0 MAIN live 1",
-                                       "widgets live 1", "region 11", "region 13"));
+                                       "widgets live 1"));
     windowWidgetHooks = {};
 }
 

@@ -82,8 +82,8 @@ void regionAddPoint(Region* region, int x, int y) {
         region->numPoints = 0;
     } else if (region->maxPoints - 1 <= region->numPoints) {
         region->points = static_cast<RegionPoint*>(
-            myrealloc(region->points, sizeof(RegionPoint) * size_t(region->maxPoints + 1),
-                      kModule, __LINE__));
+            myrealloc(region->points, sizeof(RegionPoint) * size_t(region->maxPoints + 1), kModule,
+                      __LINE__));
         region->maxPoints++;
     }
     region->points[region->numPoints++] = {x, y};
@@ -134,11 +134,19 @@ int pointInRegion(const Region* region, int x, int y) {
         const RegionPoint& b = region->points[i + 1];
         int d = quadrant(b, x, y) - quadrant(a, x, y);
         switch (d) {
-        case -3: sum += 1; break;
-        case 3: sum -= 1; break;
-        case 2:
-        case -2: sum += atOrRightOfCrossing(a, b, x, y) ? d : -d; break;
-        default: sum += d; break; // -1, 0, 1
+            case -3:
+                sum += 1;
+                break;
+            case 3:
+                sum -= 1;
+                break;
+            case 2:
+            case -2:
+                sum += atOrRightOfCrossing(a, b, x, y) ? d : -d;
+                break;
+            default:
+                sum += d;
+                break; // -1, 0, 1
         }
     }
     return sum == 4 || sum == -4;

@@ -34,9 +34,9 @@ struct Region;
 // codes of window.h.
 typedef void (*RegionFunc)(Region* region, int arg, int event);
 
-constexpr int REGION_NAME_LEN = 32;               // name buffer, terminator included
-constexpr int REGION_BOUND_UNSET = 2147483647;    // |bound| until regionSetBound
-constexpr int REGION_MAX_SIZE_HINT = 1 << 16;     // allocateRegion caps its room at this
+constexpr int REGION_NAME_LEN = 32;            // name buffer, terminator included
+constexpr int REGION_BOUND_UNSET = 2147483647; // |bound| until regionSetBound
+constexpr int REGION_MAX_SIZE_HINT = 1 << 16;  // allocateRegion caps its room at this
 
 struct RegionPoint {
     int x, y;

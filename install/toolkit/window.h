@@ -380,8 +380,8 @@ int windowAddRegionName(const char* name);
 int windowAddRegionCfunc(const char* name, RegionFunc func, int arg);
 int windowAddRegionRightCfunc(const char* name, RegionFunc func, int arg);
 // Procedure slots (see executeProc).
-int windowAddRegionProc(const char* name, ButtonProcs procs, ButtonProc onProc,
-                        ButtonProc offProc, ButtonProc pressProc, ButtonProc releaseProc);
+int windowAddRegionProc(const char* name, ButtonProcs procs, ButtonProc onProc, ButtonProc offProc,
+                        ButtonProc pressProc, ButtonProc releaseProc);
 int windowAddRegionRightProc(const char* name, ButtonProcs procs, ButtonProc pressProc,
                              ButtonProc releaseProc);
 int windowSetRegionFlag(const char* name, int flag);

@@ -116,8 +116,8 @@ struct ListWatch {
 // Calls func and then the procedure, each when set (delivered is set when
 // either ran); true when the region list changed under them (the caller
 // must stop at once).
-bool deliver(const ListWatch& watch, Region* r, RegionFunc func, int arg, int event,
-             void* procs, void* proc, int* delivered) {
+bool deliver(const ListWatch& watch, Region* r, RegionFunc func, int arg, int event, void* procs,
+             void* proc, int* delivered) {
     if (func) {
         *delivered = 1;
         func(r, arg, event);
@@ -141,8 +141,8 @@ bool deliverLeave(const ListWatch& watch, Region* r, int* delivered) {
 
 // One button's press, hold or release (the first that applies). down and
 // held are that button's bits; delivered is set when a callback ran.
-bool stepButton(const ListWatch& watch, Region* r, int old, int now, int down, int held,
-                bool right, int* delivered) {
+bool stepButton(const ListWatch& watch, Region* r, int old, int now, int down, int held, bool right,
+                int* delivered) {
     RegionFunc func = right ? r->rightFunc : r->leftFunc;
     int arg = right ? r->rightArg : r->leftArg;
     if ((now & down) && !(old & down)) {
@@ -191,9 +191,9 @@ int windowStartRegion(int n) {
     while (slot < w->numRegions && w->regions[slot]) slot++;
     if (slot == w->numRegions) {
         size_t bytes = sizeof(Region*) * size_t(w->numRegions + 1);
-        w->regions = static_cast<Region**>(w->regions
-                                               ? myrealloc(w->regions, bytes, kModule, __LINE__)
-                                               : mymalloc(bytes, kModule, __LINE__));
+        w->regions =
+            static_cast<Region**>(w->regions ? myrealloc(w->regions, bytes, kModule, __LINE__)
+                                             : mymalloc(bytes, kModule, __LINE__));
         w->regions[w->numRegions++] = nullptr;
     }
     if (n > REGION_MAX_SIZE_HINT) n = REGION_MAX_SIZE_HINT;
@@ -249,8 +249,7 @@ int windowAddRegionName(const char* name) {
     if (!w || w->buildRegion < 0 || w->buildRegion >= w->numRegions) return 0;
     if (name)
         for (int i = 0; i < w->numRegions; i++)
-            if (i != w->buildRegion && w->regions[i] &&
-                windowNameEq(w->regions[i]->name, name)) {
+            if (i != w->buildRegion && w->regions[i] && windowNameEq(w->regions[i]->name, name)) {
                 deleteAt(w, i);
                 break;
             }
@@ -276,8 +275,8 @@ int windowAddRegionRightCfunc(const char* name, RegionFunc func, int arg) {
     return 1;
 }
 
-int windowAddRegionProc(const char* name, ButtonProcs procs, ButtonProc onProc,
-                        ButtonProc offProc, ButtonProc pressProc, ButtonProc releaseProc) {
+int windowAddRegionProc(const char* name, ButtonProcs procs, ButtonProc onProc, ButtonProc offProc,
+                        ButtonProc pressProc, ButtonProc releaseProc) {
     Region* r = findCurrent(name);
     if (!r) return 0;
     r->procs = procs;
@@ -425,8 +424,7 @@ int windowCheckRegion(int slot, int x, int y, int buttons) {
         r->entered = 0;
         result = 1;
         if (deliver(watch, r, r->leftFunc, r->leftArg, EVENT_ENTER, nullptr, nullptr, &result) ||
-            deliver(watch, r, r->rightFunc, r->rightArg, EVENT_ENTER, r->procs, r->onProc,
-                    &result))
+            deliver(watch, r, r->rightFunc, r->rightArg, EVENT_ENTER, r->procs, r->onProc, &result))
             return 1;
     }
     return result;

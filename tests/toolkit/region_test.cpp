@@ -81,9 +81,11 @@ TEST(RegionGeometry, PointInPolygonTable) {
     for (const Case& c : cases) {
         Region* r = outline(c.polygon);
         for (const auto& p : c.in)
-            EXPECT_EQ(pointInRegion(r, p.x, p.y), 1) << c.what << ": (" << p.x << ", " << p.y << ")";
+            EXPECT_EQ(pointInRegion(r, p.x, p.y), 1)
+                << c.what << ": (" << p.x << ", " << p.y << ")";
         for (const auto& p : c.out)
-            EXPECT_EQ(pointInRegion(r, p.x, p.y), 0) << c.what << ": (" << p.x << ", " << p.y << ")";
+            EXPECT_EQ(pointInRegion(r, p.x, p.y), 0)
+                << c.what << ": (" << p.x << ", " << p.y << ")";
         regionDelete(r);
     }
     EXPECT_EQ(pointInRegion(nullptr, 0, 0), 0);
@@ -103,8 +105,8 @@ TEST(RegionGeometry, PointsOnASlantedEdgeAreJudgedAlike) {
             if ((s.x * (s.y - y)) % s.y) continue; // the edge crosses the row between pixels
             int x = s.x * (s.y - y) / s.y;
             onEdge++;
-            EXPECT_EQ(pointInRegion(r, x, y), 0) << s.x << "x" << s.y << ": on the edge at (" << x
-                                                 << ", " << y << ")";
+            EXPECT_EQ(pointInRegion(r, x, y), 0)
+                << s.x << "x" << s.y << ": on the edge at (" << x << ", " << y << ")";
             EXPECT_EQ(pointInRegion(r, x - 1, y), 1) << s.x << "x" << s.y << ": beside it";
         }
         EXPECT_GT(onEdge, 0);

@@ -112,3 +112,45 @@ void progressUpdate(uint32_t written, uint32_t total);
 void progressClose(void);
 // The fraction last set by progressUpdate.
 float progressFraction(void);
+
+// ---- Translucent drawing (instutil_draw.cpp) -----------------------------------
+// The panels' look: every effect shades the pixels already in a buffer
+// through the colour library's intensity table, so it works over any
+// picture. A factor f applied to a pixel p gives intensityColorTable[p][L]
+// with L = trunc(f * 65536) >> 9 (computed from the float): 1.0 is level
+// 128 and leaves p as it is, 0.5 is 64, 0.6 76, 0.65 83, 0.8 102, 1.3 166.
+// Levels are held to 0..255, the table's rows.
+//
+// The drawing routines take the buffer's row length (pitch) and its number
+// of rows, and change only pixels inside it: a box or line that reaches
+// past the buffer is cut at its edges.
+
+// The intensity level of a factor (see above).
+int intensityLevel(float f);
+// Applies f to every pixel of a width x height block.
+void dimBuffer(unsigned char* buffer, int pitch, int width, int height, float f);
+// Applies f to every pixel of the line from (x1, y1) to (x2, y2), both ends
+// included, each pixel once.
+void drawTranslucentLine(unsigned char* buffer, int pitch, int rows, int x1, int y1, int x2, int y2,
+                         float f);
+// The outline of the w x h box at (x, y): top and left edges with f1, bottom
+// and right with f2, in the order top, bottom, left, right (corners are
+// shaded twice). Nothing for a width or height below 1.
+void drawTranslucentBox(unsigned char* buffer, int pitch, int rows, int x, int y, int w, int h,
+                        float f1, float f2);
+// border nested outlines, each one pixel further in: sunken with f1 < 1 <
+// f2, raised the other way. Outlines with no room left are not drawn.
+void bevelBox(unsigned char* buffer, int pitch, int rows, int x, int y, int w, int h, int border,
+              float f1, float f2);
+// A managed window (created as createWindow does, in black, not current)
+// whose background is the screen area behind it taken from the current
+// window, shaded by dim and framed with a raised three-pixel bevel (1.3 and
+// 0.8). 1, or 0 for a null name, without a current window or when the
+// window cannot be made.
+int createDimmedWindow(const char* name, int x, int y, int w, int h, float dim, int flags);
+// A button of the current window (windowAddButton with BUTTON_TRANSPARENT)
+// whose images are the window's pixels under it, bevelled raised (normal)
+// and sunken (pressed) with border 2. Its whole rectangle takes clicks.
+// pitch is the caller's row length of the current window; the window's own
+// is used. 1, or 0 when the button cannot be made.
+int windowAddTranslucentButton(const char* name, int x, int y, int w, int h, int flags, int pitch);

@@ -2,6 +2,9 @@
 //
 //   setup                          the installer (see below)
 //   setup /S [/TYPE=name] [/D=path] installs without a screen (install/unattended)
+//   setup /VERIFY | /REPAIR        checks the installation against the CD, or
+//                                  copies missing and changed files again
+//                                  (install/verify)
 //   setup --help | --version
 //
 // Until the installer's panels have their screen, setup without /S runs as a
@@ -34,6 +37,7 @@
 #include "install/memdbg.h"
 #include "install/settings.h"
 #include "install/unattended.h"
+#include "install/verify.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
 #include "lib/host/video.h"
@@ -43,6 +47,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: setup\n"
                                "       setup /S [/TYPE=name] [/D=folder]\n"
+                               "       setup /VERIFY | /REPAIR\n"
                                "       setup --help | --version\n";
 
 constexpr const char* kHelp =
@@ -57,11 +62,18 @@ constexpr const char* kHelp =
     "  /D=folder      where to install, as on the install panel: C:\\GAMES\\X, or\n"
     "                 \\GAMES\\X on the first drive with room (default: the script's\n"
     "                 DefaultDirectory); must come last, spaces allowed\n"
+    "  /VERIFY        compare every file the installation copied (its uninstall\n"
+    "                 log) with the CD and name those missing or changed\n"
+    "  /REPAIR        the same, then copy those files again from the CD\n"
     "\n"
     "Ctrl+C during an unattended copy cancels the installation and rolls it back.\n"
     "Exit status with /S: 0 everything installed, 1 something could not be\n"
     "installed (the count is printed) or nothing could be, 2 usage error,\n"
-    "3 cancelled and rolled back.\n";
+    "3 cancelled and rolled back.\n"
+    "Exit status with /VERIFY and /REPAIR: 0 every file is as on the CD (all put\n"
+    "back), 1 files are missing or changed (not all could be put back), 2 usage\n"
+    "error, 4 the product is not installed or its uninstall log is refused\n"
+    "(nothing was checked or changed).\n";
 
 void printInstallTypes() {
     std::printf("Install types:\n");
@@ -128,9 +140,10 @@ int main(int argc, char** argv) {
     char looked[2 * HOST_PATH_MAX];
     if (host_start_beside_program("install.dat", looked, sizeof looked) != HOST_OK) {
         std::string text = std::string(errInitDbStr) + "install.dat was not found in " + looked;
+        bool console = options.silent || options.verify;
         std::fprintf(stderr, "setup: %sinstall.dat was not found in %s\n",
-                     options.silent ? "" : "Error initializing database. ", looked);
-        if (!options.silent) host_msgbox("Error", text.c_str(), HOST_MB_OK | HOST_MB_ICONSTOP);
+                     console ? "" : "Error initializing database. ", looked);
+        if (!console) host_msgbox("Error", text.c_str(), HOST_MB_OK | HOST_MB_ICONSTOP);
         return 1;
     }
     if (host_init() != HOST_OK) {
@@ -145,14 +158,16 @@ int main(int argc, char** argv) {
     if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';
 
     int status = 0;
-    if (options.silent)
+    if (options.verify)
+        status = verifyInstall(options.verify == 2);
+    else if (options.silent)
         status = unattendedInstall(&options);
     else
         preview();
 
     settingsClose();
     db_exit();
-    if (options.silent)
+    if (options.silent || options.verify)
         instDebugPrintf("%d bytes of total memory still allocated.\n", get_current_memory());
     else
         std::printf("%d bytes of total memory still allocated.\n", get_current_memory());

@@ -3,7 +3,8 @@
 // Index
 //   state and seam ...... currentState, the screen side, panelsSetUi
 //   install panel ....... installPanelNext
-//   file transfer ....... entryIsSafe, copyOneFile, transferFiles
+//   file transfer ....... fileListEntryIsSafe, fileListReadLine, fileListOpen,
+//                         copyOneFile, transferFile, transferFiles
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   outcome ............. installFailures, rollBackInstall
 //
@@ -222,11 +223,6 @@ int installPanelNext(int type, int driveLine, const char* dirText) {
 
 namespace {
 
-// A file list path that stays inside the folder it is taken from.
-bool entryIsSafe(const char* path) {
-    return path[0] && !host_is_sep(path[0]) && !std::strchr(path, ':') && !host_has_dotdot(path);
-}
-
 enum CopyResult { COPY_DONE, COPY_FAILED, COPY_CANCELLED };
 
 struct Transfer {
@@ -313,9 +309,13 @@ CopyResult copyOneFile(Transfer& t, const char* source, const char* entry, const
     return COPY_DONE;
 }
 
-// Reads one list line of at most 259 characters without its line end. 1 for
-// a line, 0 at the end, -1 for a longer line (skipped whole).
-int readListLine(db_file* list, char* line, int size) {
+} // namespace
+
+int fileListEntryIsSafe(const char* path) {
+    return path[0] && !host_is_sep(path[0]) && !std::strchr(path, ':') && !host_has_dotdot(path);
+}
+
+int fileListReadLine(db_file* list, char* line, int size) {
     if (!db_fgets(line, size, list)) return 0;
     size_t n = std::strlen(line);
     if (n > 0 && line[n - 1] == '\n') {
@@ -332,7 +332,23 @@ int readListLine(db_file* list, char* line, int size) {
     return -1;
 }
 
-} // namespace
+db_file* fileListOpen(int type) {
+    const InstallType& t = instTypes[type >= 0 && type < INST_MAX_TYPES ? type : 0];
+    const char* listName = scriptText(t.name, "List");
+    if (!*listName) return nullptr;
+    char name[kPathSize];
+    expandMacro(name, sizeof name, listName);
+    instDebugPrintf("File list: %s\n", name);
+    return db_fopen(name, "rt");
+}
+
+int transferFile(const char* source, const char* entry, const char* dest, uint64_t* written,
+                 uint32_t total) {
+    Transfer t = {*written, total};
+    CopyResult c = copyOneFile(t, source, entry, dest);
+    *written = t.written;
+    return c == COPY_DONE ? 1 : c == COPY_CANCELLED ? -1 : 0;
+}
 
 void transferFiles(void) {
     if (!ui->progressInit(scriptText("Installing", "ProgressEmpty"),
@@ -341,14 +357,7 @@ void transferFiles(void) {
 
     const InstallType& type =
         instTypes[installType >= 0 && installType < INST_MAX_TYPES ? installType : 0];
-    const char* listName = scriptText(type.name, "List");
-    char name[kPathSize];
-    db_file* list = nullptr;
-    if (*listName) {
-        expandMacro(name, sizeof name, listName);
-        instDebugPrintf("File list: %s\n", name);
-        list = db_fopen(name, "rt");
-    }
+    db_file* list = fileListOpen(installType);
     if (!list) {
         showStringBox("ErrFileList", nullptr);
         ui->progressClose();
@@ -359,7 +368,7 @@ void transferFiles(void) {
     Transfer t = {0, type.size};
     char line[kPathSize];
     int r;
-    while ((r = readListLine(list, line, sizeof line)) != 0) {
+    while ((r = fileListReadLine(list, line, sizeof line)) != 0) {
         bool isDir = line[0] == 'd' && line[1] == '=';
         bool isFile = line[0] == 'f' && line[1] == '=';
         if (r < 0) {
@@ -370,7 +379,7 @@ void transferFiles(void) {
         if (!isDir && !isFile) continue;
         const char* entry = line + 2;
         char dest[kPathSize];
-        if (!entryIsSafe(entry) || !joinPath(dest, sizeof dest, destPath, entry)) {
+        if (!fileListEntryIsSafe(entry) || !joinPath(dest, sizeof dest, destPath, entry)) {
             instDebugPrintf("File list entry '%s' refused\n", entry);
             showStringBox(isDir ? "ErrCreateDir" : "ErrOpenWriteFile", entry);
             failures++;

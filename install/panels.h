@@ -4,7 +4,8 @@
 //   state ............... currentState, PANEL_*
 //   the screen seam ..... InstallUi, panelsSetUi, panelsUi, installScreenUi
 //   install panel ....... installPanelNext (the checks of Next)
-//   file transfer ....... transferFiles, TRANSFER_BLOCK, TRANSFER_PIECE
+//   file transfer ....... transferFiles, transferFile, fileListOpen, fileListReadLine,
+//                         fileListEntryIsSafe, TRANSFER_BLOCK, TRANSFER_PIECE
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   outcome ............. installFailures, rollBackInstall
 //
@@ -96,6 +97,31 @@ int installPanelNext(int type, int driveLine, const char* dirText);
 constexpr uint32_t TRANSFER_BLOCK = 8192;
 // The most one system call moves: 128 blocks.
 constexpr size_t TRANSFER_PIECE = 128 * size_t(TRANSFER_BLOCK);
+
+struct db_file;
+
+// A file list entry (the text after d= or f=) that stays inside the folder
+// it is taken from: not empty, no leading separator, no drive, no ".."
+// component. 1 or 0.
+int fileListEntryIsSafe(const char* path);
+
+// Reads one list line of at most size - 1 (259) characters without its line
+// end. 1 for a line, 0 at the end, -1 for a longer line (skipped whole: a
+// cut path names another file).
+int fileListReadLine(db_file* list, char* line, int size);
+
+// Opens install type type's file list (its List key, %os% expanded) from
+// install.dat; null when the type has none or the member is missing.
+db_file* fileListOpen(int type);
+
+// Copies one file as the transfer does: source (named entry in ErrReadFile)
+// into dest, in blocks with the Escape poll and the progress of the screen
+// seam, *written counting on towards total. The failures show their
+// messages as in the transfer; a write that fails or is cancelled removes
+// its partial file. Logs "Copied" when an uninstall log is open. 1 copied,
+// 0 failed, -1 cancelled.
+int transferFile(const char* source, const char* entry, const char* dest, uint64_t* written,
+                 uint32_t total);
 
 // Copies the chosen type's file list into destPath: d= lines make folders,
 // f= lines copy files from the installer's folder, each logged in the

@@ -2,7 +2,7 @@
 //
 // Index
 //   command line ........ unattendedParse
-//   output .............. out, outLine, breakBar, unattendedMessage
+//   output .............. out, outLine, breakBar, unattendedOut, unattendedMessage
 //   the side ............ the progress display, installUnattendedUi
 //   the run ............. findType, unattendedInstall
 //
@@ -67,6 +67,9 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
         } else if (host_ieq(a, "/S")) {
             if (o->silent) return usage(error, size, "/S is given twice");
             o->silent = 1;
+        } else if (host_ieq(a, "/VERIFY") || host_ieq(a, "/REPAIR")) {
+            if (o->verify) return usage(error, size, "/VERIFY and /REPAIR are given together");
+            o->verify = host_ieq(a, "/VERIFY") ? 1 : 2;
         } else if ((v = switchValue(a, "/TYPE="))) {
             if (haveType) return usage(error, size, "/TYPE= is given twice");
             if (!*v) return usage(error, size, "/TYPE= needs the name of an install type");
@@ -88,6 +91,10 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
             return usage(error, size, std::string("unknown argument '") + a + "'");
         }
     }
+    if (o->verify && (o->silent || haveType || haveDir))
+        return usage(error, size,
+                     std::string(o->verify == 1 ? "/VERIFY" : "/REPAIR") +
+                         " takes no other switch (it checks the installation this CD made)");
     if ((haveType || haveDir) && !o->silent && !o->help && !o->version)
         return usage(error, size, "/TYPE= and /D= are for an unattended install: add /S");
     return 1;
@@ -113,6 +120,12 @@ void outLine(const std::string& text) {
     std::fflush(stdout);
 }
 
+} // namespace
+
+void unattendedOut(const char* text) {
+    outLine(text);
+}
+
 void unattendedMessage(const char* text) {
     breakBar();
     std::fflush(stdout);
@@ -122,6 +135,8 @@ void unattendedMessage(const char* text) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     host_error_line(line.c_str());
 }
+
+namespace {
 
 // ---- The progress display --------------------------------------------------------
 

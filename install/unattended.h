@@ -31,18 +31,26 @@ enum {
 
 struct UnattendedOptions {
     int silent;               // /S given
+    int verify;               // 1 /VERIFY, 2 /REPAIR (install/verify), 0 neither
     int help, version;        // --help (-h, /?), --version
     char type[INST_NAME_LEN]; // /TYPE=name, "" for the first type
     char dir[INST_PATH_LEN];  // /D=path, "" for [Install] DefaultDirectory
 };
 
-// Reads setup's arguments (argv[1] on). Switches are /S, /TYPE=name and
-// /D=path (their names in any case); /D= comes last and its path runs to the
-// end of the line, spaces included (each run of spaces between arguments
-// counts as one; quote a path with two spaces in a row). 1, or 0 with a
-// one-line reason in error for a usage error (an unknown argument, a switch
-// twice, an empty or too long value, /TYPE or /D without /S).
+// Reads setup's arguments (argv[1] on). Switches are /S, /TYPE=name,
+// /D=path, and /VERIFY or /REPAIR alone (their names in any case); /D= comes last and its path runs
+// to the end of the line, spaces included (each run of spaces between arguments counts as one;
+// quote a path with two spaces in a row). 1, or 0 with a one-line reason in error for a usage error
+// (an unknown argument, a switch twice, an empty or too long value, /TYPE or /D without /S, /VERIFY
+// or /REPAIR with another switch).
 int unattendedParse(int argc, char** argv, UnattendedOptions* out, char* error, size_t errorSize);
+
+// A line on standard output (a progress bar on the line is ended first);
+// text from the CD or the user is made safe for the terminal.
+void unattendedOut(const char* text);
+// A message the panels would show in a box: one line on standard error,
+// "setup: " and the text with its line breaks made spaces.
+void unattendedMessage(const char* text);
 
 // The unattended side of the panels' screen seam.
 extern const InstallUi installUnattendedUi;

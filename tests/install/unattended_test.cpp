@@ -513,3 +513,128 @@ TEST_F(Unattended, DiskFillingUpDuringTheCopyLeavesNothingUnlogged) {
 }
 
 } // namespace
+
+// ---- setup /VERIFY and /REPAIR ------------------------------------------------------
+
+namespace {
+
+class Verify : public Unattended {
+protected:
+    fs::path dest; // C:\TESTGAME
+
+    void SetUp() override {
+        Unattended::SetUp();
+        dest = c / "TESTGAME";
+    }
+    Result verify(const char* which = "/VERIFY") { return install({which}); }
+    // Adds lines to the installed log's entries.
+    void addToLog(const std::string& lines) {
+        std::string text = readFile(dest / "uninst.log");
+        size_t end = text.find("-- Log End--");
+        ASSERT_NE(end, std::string::npos);
+        text.insert(end, lines);
+        writeFile(dest / "uninst.log", text);
+    }
+};
+
+TEST_F(Verify, NamesMissingAndChangedFilesAndRepairRestoresThemByteForByte) {
+    Result r = install({"/S", "/TYPE=Full"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = verify();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Checking 7 files in C:\\TESTGAME against the CD\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("7 files checked: all as on the CD.\n"), std::string::npos) << r.out;
+
+    // A changed file (same size), a deleted one in a deleted folder, and a
+    // file replaced by a link to one outside the product.
+    std::string game = readFile(dest / "GAME.EXE");
+    game[100] = char(game[100] ^ 1);
+    writeFile(dest / "GAME.EXE", game);
+    fs::remove_all(dest / "DATA" / "LEVELS" / "DEEP");
+    writeFile(tmp / "outside.txt", "not the product's");
+    fs::remove(dest / "README.TXT");
+    fs::create_symlink(tmp / "outside.txt", dest / "README.TXT");
+
+    Snapshot damaged = snapshot();
+    r = verify();
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char* line :
+         {"Changed: C:\\TESTGAME\\GAME.EXE\n", "Changed: C:\\TESTGAME\\README.TXT\n",
+          "Missing: C:\\TESTGAME\\DATA\\LEVELS\\DEEP\\L2.MAP\n",
+          "3 of 7 files are missing or changed; setup /REPAIR copies them again from the CD.\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(diff(damaged, snapshot()), ""); // a check changes nothing
+
+    r = verify("/repair");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Restored: C:\\TESTGAME\\DATA\\LEVELS\\DEEP\\L2.MAP\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("3 files restored.\n"), std::string::npos) << r.out;
+    for (const auto& [name, size] : kFiles)
+        EXPECT_EQ(readFile(dest / native(name)), readFile(cd / native(name))) << name;
+    EXPECT_FALSE(fs::is_symlink(dest / "README.TXT"));
+    EXPECT_EQ(readFile(tmp / "outside.txt"), "not the product's");
+    EXPECT_EQ(verify().status, 0);
+
+    // Nothing repair made is left behind by the uninstaller.
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(diff(before, snapshot()), "");
+}
+
+TEST_F(Verify, ALogNamingFilesOutsideTheProductIsRefusedAndNothingIsTouched) {
+    ASSERT_EQ(install({"/S"}).status, 0);
+    fs::remove(dest / "GAME.EXE"); // what a repair would put back
+    writeFile(c / "WINDOWS" / "VICTIM.TXT", "keep me");
+    fs::create_symlink(c / "WINDOWS", dest / "LINK");
+    const std::string original = readFile(dest / "uninst.log");
+    for (const char* entry :
+         {"Copied C:\\WINDOWS\\VICTIM.TXT", "Copied C:\\TESTGAME\\..\\WINDOWS\\VICTIM.TXT",
+          "Copied C:\\TESTGAME\\LINK\\VICTIM.TXT", "Copied C:\\TESTGAME"}) {
+        writeFile(dest / "uninst.log", original);
+        addToLog(std::string(entry) + "\r\n");
+        Snapshot edited = snapshot();
+        Result r = verify("/REPAIR");
+        EXPECT_EQ(r.status, 4) << entry << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("setup: refused "), std::string::npos) << entry << r.err;
+        EXPECT_NE(r.err.find("nothing was checked or changed"), std::string::npos) << r.err;
+        EXPECT_EQ(diff(edited, snapshot()), "") << entry;
+    }
+}
+
+TEST_F(Verify, NotInstalledFilesNotOnTheCdAndUsage) {
+    Result r = verify();
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    EXPECT_NE(r.err.find("setup: Test Game is not installed on this machine"), std::string::npos)
+        << r.err;
+
+    ASSERT_EQ(install({"/S"}).status, 0);
+    // A file the log lists that no install type of this CD holds.
+    writeFile(dest / "EXTRA.DAT", "patched in");
+    addToLog("Copied C:\\TESTGAME\\EXTRA.DAT\r\n");
+    fs::remove(dest / "README.TXT");
+    r = verify("/REPAIR");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Not on this CD, not checked: C:\\TESTGAME\\EXTRA.DAT\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("1 file restored.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(dest / "EXTRA.DAT"), "patched in");
+    EXPECT_EQ(readFile(dest / "README.TXT"), readFile(cd / "README.TXT"));
+
+    // A damaged log is refused.
+    writeFile(dest / "uninst.log", "Quorvale Uninstaller\r\n-- Log Begin --\r\nCopied\r\n");
+    r = verify();
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+
+    for (std::vector<std::string> args : {std::vector<std::string>{"/VERIFY", "/S"},
+                                          {"/VERIFY", "/REPAIR"},
+                                          {"/REPAIR", "/D=C:\\X"}}) {
+        r = install(args);
+        EXPECT_EQ(r.status, 2) << args[1] << r.err;
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 //   judging ............. Run::judgeAll, Run::judgeKey, Run::judgePath
 //   removal ............. Run::undo, Run::removeRegistration, Run::removeSelfWhenUnused
 //   the kept log ........ Run::rewriteLog
+//   shared .............. uninstResolveDos, uninstPlaceOf, uninstReadLog, uninstLocate
 //   the whole run ....... uninstRun
 //
 // Decisions of our own:
@@ -174,11 +175,7 @@ namespace {
 
 // ---- The product -----------------------------------------------------------------
 
-// Where the product lies.
-struct Places {
-    std::string logDos, productDos;              // DOS forms of the resolved paths
-    std::string log, product, programs, windows; // resolved host paths
-};
+using Places = UninstPlaces;
 
 std::string keyName(const std::string& key) {
     return "\\\\HKEY_LOCAL_MACHINE\\" + key;
@@ -282,12 +279,8 @@ struct Run {
     // Resolves a file entry's path; false (refused) when it has a ".."
     // component, cannot be mapped or lies outside the machine.
     bool placeOf(Item& it) {
-        if (host_has_dotdot(it.e->path.c_str()))
-            return refuse(it, "the path climbs with \"..\""), false;
-        it.native = resolveDos(it.e->path);
-        if (it.native.empty()) return refuse(it, "the path names no place on this machine"), false;
-        if (!host_native_in_machine(it.native.c_str()))
-            return refuse(it, "it lies outside the machine"), false;
+        std::string why;
+        if (!uninstPlaceOf(it.e->path, &it.native, &why)) return refuse(it, why), false;
         return true;
     }
 
@@ -575,50 +568,84 @@ bool readAll(const char* dos, std::string* out) {
 
 } // namespace
 
+std::string uninstResolveDos(const std::string& dos) {
+    return resolveDos(dos);
+}
+
+bool uninstPlaceOf(const std::string& dos, std::string* native, std::string* why) {
+    native->clear();
+    if (host_has_dotdot(dos.c_str())) return *why = "the path climbs with \"..\"", false;
+    *native = resolveDos(dos);
+    if (native->empty()) return *why = "the path names no place on this machine", false;
+    if (!host_native_in_machine(native->c_str()))
+        return *why = "it lies outside the machine", false;
+    return true;
+}
+
+int uninstReadLog(const char* logPath, std::string* text, UninstLog* log, std::string* why) {
+    text->clear();
+    if (!logPath || !*logPath || !readAll(logPath, text)) {
+        *why = std::string("Cannot read the uninstall log ") + (logPath ? logPath : "") + ": " +
+               strerror(host_last_errno());
+        return UNINST_NOLOG;
+    }
+    char err[200];
+    if (ulog_parse(text->data(), text->size(), log, err, sizeof err) != ULOG_OK) {
+        *why = std::string("The uninstall log ") + logPath + " is damaged (" + err + ")";
+        return UNINST_BADLOG;
+    }
+    return UNINST_DONE;
+}
+
+int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why) {
+    *pl = UninstPlaces{};
+    // The log's folder, the Programs folder, the Windows directory.
+    char native[HOST_PATH_MAX];
+    char dos[HOST_PATH_MAX];
+    if (host_to_native(logPath, native, sizeof native) != HOST_OK) {
+        *why = std::string("The uninstall log ") + logPath + " names no place on this machine";
+        return UNINST_NOLOG;
+    }
+    pl->log = resolve(native);
+    pl->product = fs::path(pl->log).parent_path().string();
+    if (host_from_native(pl->log.c_str(), dos, sizeof dos) != HOST_OK) {
+        *why = std::string("The uninstall log ") + logPath + " lies on no drive of this machine";
+        return UNINST_NOLOG;
+    }
+    pl->logDos = dos;
+    pl->productDos = trimSeps(pl->logDos.substr(0, pl->logDos.find_last_of('\\')));
+    char win[HOST_PATH_MAX];
+    if (host_windows_dir(win, sizeof win) >= 0) pl->windows = resolveDos(win);
+    std::string programsDos;
+    if (regopProgramsDir(&programsDos)) pl->programs = resolveDos(trimSeps(programsDos));
+    auto overlaps = [&](const std::string& system) {
+        return !system.empty() && (uninstPathInside(system, pl->product, 1) ||
+                                   uninstPathInside(pl->product, system, 1));
+    };
+    if (isDriveRoot(pl->product) || overlaps(pl->windows) || overlaps(pl->programs) ||
+        !host_native_in_machine(pl->product.c_str())) {
+        *why = "The uninstall log " + pl->logDos + " lies in " + pl->productDos +
+               ", which is no product's folder";
+        return UNINST_BADLOG;
+    }
+    return UNINST_DONE;
+}
+
 int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* report) {
     *report = UninstReport{};
     Run run;
     run.report = report;
     Places& pl = run.pl;
 
-    std::string text;
-    if (!logPath || !*logPath || !readAll(logPath, &text)) {
-        report->problems.push_back(std::string("Cannot read the uninstall log ") +
-                                   (logPath ? logPath : "") + ": " + strerror(host_last_errno()));
-        return UNINST_NOLOG;
-    }
+    std::string text, why;
     UninstLog log;
-    char err[200];
-    if (ulog_parse(text.data(), text.size(), &log, err, sizeof err) != ULOG_OK) {
-        report->problems.push_back(std::string("The uninstall log ") + logPath + " is damaged (" +
-                                   err + "); nothing was removed.");
-        return UNINST_BADLOG;
+    int rc = uninstReadLog(logPath, &text, &log, &why);
+    if (rc == UNINST_DONE) rc = uninstLocate(logPath, &pl, &why);
+    if (rc != UNINST_DONE) {
+        report->problems.push_back(rc == UNINST_BADLOG ? why + "; nothing was removed." : why);
+        return rc;
     }
     report->program = log.program;
-
-    // The places: the log's folder, the Programs folder, the Windows directory.
-    char native[HOST_PATH_MAX];
-    if (host_to_native(logPath, native, sizeof native) != HOST_OK) return UNINST_NOLOG;
-    pl.log = resolve(native);
-    pl.product = fs::path(pl.log).parent_path().string();
-    char dos[HOST_PATH_MAX];
-    if (host_from_native(pl.log.c_str(), dos, sizeof dos) != HOST_OK) return UNINST_NOLOG;
-    pl.logDos = dos;
-    pl.productDos = trimSeps(pl.logDos.substr(0, pl.logDos.find_last_of('\\')));
-    char win[HOST_PATH_MAX];
-    if (host_windows_dir(win, sizeof win) >= 0) pl.windows = resolveDos(win);
-    std::string programsDos;
-    if (regopProgramsDir(&programsDos)) pl.programs = resolveDos(trimSeps(programsDos));
-    auto overlaps = [&](const std::string& system) {
-        return !system.empty() &&
-               (uninstPathInside(system, pl.product, 1) || uninstPathInside(pl.product, system, 1));
-    };
-    if (isDriveRoot(pl.product) || overlaps(pl.windows) || overlaps(pl.programs) ||
-        !host_native_in_machine(pl.product.c_str())) {
-        report->problems.push_back("The uninstall log " + pl.logDos + " lies in " + pl.productDos +
-                                   ", which is no product's folder; nothing was removed.");
-        return UNINST_BADLOG;
-    }
 
     // Who the product is, and what the log may touch: all before removing.
     if (!run.identify(log.program)) {

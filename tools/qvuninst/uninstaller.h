@@ -5,6 +5,9 @@
 //   uninstLogArgument ... the log a command line names
 //   uninstPathInside .... the containment test on resolved host paths
 //   uninstKeyKind ....... which of the installer's keys a key path is
+//   shared with setup ... UninstPlaces, uninstReadLog, uninstLocate, uninstPlaceOf,
+//                         uninstResolveDos (setup /VERIFY and /REPAIR judge a log
+//                         by the same rules)
 //
 // The product is the folder that holds the log, and what the registry says
 // of it: its Uninstall entries are those whose UninstallString names this
@@ -74,6 +77,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/qvuninst/uninstlog.h"
+
 enum {
     UNINST_DONE = 0,       // everything the log names is gone
     UNINST_PROBLEMS = 1,   // something was refused or could not be removed
@@ -123,3 +128,33 @@ enum UninstKeyKind {
     UKEY_UNINSTALL, // Uninstall\Title
 };
 UninstKeyKind uninstKeyKind(const std::string& keyPath, std::string* company, std::string* title);
+
+// ---- Shared with setup /VERIFY and /REPAIR ---------------------------------------
+
+// Where a product lies, found from its uninstall log.
+struct UninstPlaces {
+    std::string logDos, productDos;              // DOS forms of the resolved paths
+    std::string log, product, programs, windows; // resolved host paths
+};
+
+// Reads and parses the log at logPath (a DOS path): UNINST_DONE, or
+// UNINST_NOLOG (cannot be read) or UNINST_BADLOG (damaged) with a sentence
+// naming the log in *why. *text receives the file's bytes.
+int uninstReadLog(const char* logPath, std::string* text, UninstLog* log, std::string* why);
+
+// The product's places from its log's path: the folder that holds the log
+// is the product's. UNINST_DONE; UNINST_NOLOG when the path maps to no
+// drive; UNINST_BADLOG when that folder is a drive's root, the Windows or
+// Programs folder (or holds one of them) or lies outside the machine. *why
+// is a sentence naming the log.
+int uninstLocate(const char* logPath, UninstPlaces* places, std::string* why);
+
+// The resolved host path of an entry's DOS path (see uninstPathInside), or
+// false with the reason: a ".." component, no place on this machine, or a
+// place outside the machine. Whether it lies in the product's folder is the
+// caller's test (uninstPathInside).
+bool uninstPlaceOf(const std::string& dos, std::string* native, std::string* why);
+
+// DOS path -> host path with the links of its folders resolved ("" when it
+// cannot be mapped).
+std::string uninstResolveDos(const std::string& dos);

@@ -28,6 +28,24 @@
 //     could not be read.
 //   - A button is drawn released before its command runs, so its pressed
 //     picture does not stay through the command's boxes and programs.
+//   - Verify: a seventh button, VERIFYU/VERIFYD, shown (and in the tab order
+//     between Readme and Uninstall) only while the product counts as
+//     installed, as Play is. It stands in Uninstall's row, to its left, so
+//     the column of the other buttons keeps its places. A click runs the
+//     installer of [Install] Run (its first token) with /VERIFY and waits
+//     for it, then says what it found in a box, as a user of a dialog
+//     expects (the installer's lines go to a terminal nobody sees): all as
+//     on the CD (VerifyOK); files missing or changed, with the question
+//     whether to copy them again (VerifyDamaged; Yes runs /REPAIR, waits,
+//     and shows RepairOK or RepairFailed); anything else (VerifyFailed).
+//     Those texts have built-in defaults, so a CD made before Verify shows
+//     sensible texts; the caption is the dialog's title. The dialog does not
+//     respond while the installer runs, as with Ereg.
+//   - Button pictures: each may come from AUTORUN.DAT as NAME.BMP (the
+//     built-in picture's name: INSTALLU.BMP, UNINSTALLX.BMP, VERIFYD.BMP...),
+//     read with the bounds-checked BMP reader. One that is missing, cannot
+//     be read or is not the built-in picture's size (128 x 32: the dialog's
+//     places are made for it) is traced and the built-in picture shown.
 //   - The start-up sound is handed whole to the host's sound call, which
 //     decodes what SDL's WAV reader knows (PCM, float, the ADPCM forms,
 //     A-law and mu-law); what it refuses is traced and stays silent.
@@ -65,6 +83,7 @@ constexpr ControlDef kControls[AUTORUN_BUTTONS] = {
     {IDC_PLAY, "play", 165, 85, 85, 20, false},
     {IDC_DIRECTX, "directx", 165, 115, 85, 20, true},
     {IDC_README, "readme", 165, 145, 85, 20, true},
+    {IDC_VERIFY, "verify", 75, 175, 85, 19, false},
     {IDC_UNINSTALL, "uninstall", 165, 175, 85, 19, true},
     {IDC_EXIT, "exit", 165, 204, 85, 20, true},
 };
@@ -168,6 +187,35 @@ bool load_resource_bitmap(const char* name, dib_image* out) {
     return dibDecode(r->data + 14, r->size - 14, out, nullptr) == DIB_OK;
 }
 
+} // namespace
+
+int LoadButtonPicture(const char* name, dib_image* out) {
+    dib_image builtin;
+    bool have = load_resource_bitmap(name, &builtin);
+    char member[40];
+    std::snprintf(member, sizeof member, "%s.BMP", name);
+    db_file* f = db_fopen(member, "rb");
+    if (!f) {
+        trace("LoadButtonPicture: no %s in database, the built-in picture is shown\n", member);
+    } else {
+        db_fclose(f);
+        dib_image img;
+        if (!LoadDatabaseBitmap(member, &img, nullptr)) {
+            trace("LoadButtonPicture: %s cannot be read, the built-in picture is shown\n", member);
+        } else if (have && (img.width != builtin.width || img.height != builtin.height)) {
+            trace("LoadButtonPicture: %s is %dx%d, not %dx%d; the built-in picture is shown\n",
+                  member, img.width, img.height, builtin.width, builtin.height);
+        } else {
+            *out = std::move(img);
+            return 1;
+        }
+    }
+    if (have) *out = std::move(builtin);
+    return have ? 1 : 0;
+}
+
+namespace {
+
 // Attaches the "U", "D" and "X" images of a button and sizes it to the "U"
 // image, as a bitmap button does.
 void auto_load(AutorunButton* b) {
@@ -178,11 +226,11 @@ void auto_load(AutorunButton* b) {
             char(b->caption[n] >= 'a' && b->caption[n] <= 'z' ? b->caption[n] - 32 : b->caption[n]);
     upper[n] = 0;
     std::snprintf(name, sizeof name, "%sU", upper);
-    b->loaded = load_resource_bitmap(name, &b->up);
+    b->loaded = LoadButtonPicture(name, &b->up);
     std::snprintf(name, sizeof name, "%sD", upper);
-    b->has_down = load_resource_bitmap(name, &b->down);
+    b->has_down = LoadButtonPicture(name, &b->down);
     std::snprintf(name, sizeof name, "%sX", upper);
-    b->has_disabled = load_resource_bitmap(name, &b->disabled);
+    b->has_disabled = autorunFindResource(name) && LoadButtonPicture(name, &b->disabled);
     if (b->loaded) b->w = b->up.width, b->h = b->up.height;
 }
 
@@ -285,6 +333,8 @@ void report_start_failure(AutorunDlg* dlg, const char* program, const char* cmdl
 const char* AutorunString(AutorunDlg* dlg, const char* key) {
     const char* v;
     if (get_key(dlg, "Strings", key, &v)) return v;
+    const AutorunText* t = autorunStringFind(key);
+    if (t && t->text) return t->text;
     trace("AutorunString: no key '%s' in [Strings] of AUTORUN.INI\n", key);
     return AUTORUN_STRING_ERROR;
 }
@@ -408,7 +458,8 @@ int OnInitDialog(AutorunDlg* dlg) {
     if (get_key(dlg, "General", "Title", &v)) copy_cut(dlg->title, sizeof dlg->title, v);
 
     // 2. The buttons' images, in the order the controls are attached.
-    for (int id : {IDC_INSTALL, IDC_DIRECTX, IDC_PLAY, IDC_UNINSTALL, IDC_EXIT, IDC_README})
+    for (int id :
+         {IDC_INSTALL, IDC_DIRECTX, IDC_PLAY, IDC_UNINSTALL, IDC_EXIT, IDC_README, IDC_VERIFY})
         auto_load(button_by_id(dlg, id));
 
     // 3. The background.
@@ -474,9 +525,11 @@ void UpdateButtons(AutorunDlg* dlg) {
     AutorunButton* install = button_by_id(dlg, IDC_INSTALL);
     AutorunButton* play = button_by_id(dlg, IDC_PLAY);
     AutorunButton* uninstall = button_by_id(dlg, IDC_UNINSTALL);
+    AutorunButton* verify = button_by_id(dlg, IDC_VERIFY);
     install->enabled = install->visible = !installed;
     play->enabled = play->visible = installed;
     uninstall->enabled = installed;
+    verify->enabled = verify->visible = installed;
     if (dlg->focus >= 0 && !focusable(dlg->buttons[dlg->focus])) default_focus(dlg);
     dlg->dirty = true;
 }
@@ -543,6 +596,45 @@ void OnUninstall(AutorunDlg* dlg) {
         }
     }
     string_box(dlg, "ErrRegUninstall", "ErrTitle", HOST_MB_ICONSTOP);
+}
+
+void OnVerify(AutorunDlg* dlg) {
+    // The installer of [Install] Run (its first token), started with
+    // /VERIFY and then, when the user agrees, with /REPAIR.
+    const char* run = "";
+    get_key(dlg, "Install", "Run", &run);
+    char program[AUTORUN_PATH], command[AUTORUN_PATH];
+    copy_cut(program, sizeof program, run);
+    if (char* space = std::strchr(program, ' ')) *space = 0;
+    auto start = [&](const char* sw, int* status) {
+        if (!join(command, sizeof command, program, " ", sw)) {
+            trace("OnVerify(): the installer's command line is too long\n");
+            report_start_failure(dlg, program, nullptr);
+            return false;
+        }
+        trace("OnVerify(): running '%s'\n", command);
+        return RunProcess(dlg, nullptr, command, nullptr, 1, status) != 0;
+    };
+    int status = -1;
+    if (!start("/VERIFY", &status)) return;
+    trace("OnVerify(): the check ended with %d\n", status);
+    if (status == 0) {
+        box(dlg, AutorunString(dlg, "VerifyOK"), dlg->title, HOST_MB_ICONINFO);
+        return;
+    }
+    if (status != 1) {
+        box(dlg, AutorunString(dlg, "VerifyFailed"), dlg->title, HOST_MB_ICONSTOP);
+        return;
+    }
+    if (box(dlg, AutorunString(dlg, "VerifyDamaged"), dlg->title,
+            HOST_MB_YESNO | HOST_MB_ICONQUESTION) != HOST_ID_YES)
+        return;
+    if (!start("/REPAIR", &status)) return;
+    trace("OnVerify(): the repair ended with %d\n", status);
+    if (status == 0)
+        box(dlg, AutorunString(dlg, "RepairOK"), dlg->title, HOST_MB_ICONINFO);
+    else
+        box(dlg, AutorunString(dlg, "RepairFailed"), dlg->title, HOST_MB_ICONSTOP);
 }
 
 void OnReadme(AutorunDlg* dlg) {
@@ -642,6 +734,9 @@ void AutorunDlgCommand(AutorunDlg* dlg, int id) {
         case IDC_UNINSTALL:
             OnUninstall(dlg);
             break;
+        case IDC_VERIFY:
+            OnVerify(dlg);
+            break;
         case IDC_EXIT:
             OnExit(dlg);
             break;
@@ -652,14 +747,15 @@ void AutorunDlgCommand(AutorunDlg* dlg, int id) {
 
 // ---- programs --------------------------------------------------------------
 
-int RunProcess(AutorunDlg* dlg, const char* program, const char* cmdline, const char* dir,
-               int wait) {
+int RunProcess(AutorunDlg* dlg, const char* program, const char* cmdline, const char* dir, int wait,
+               int* exit_status) {
     bool fits = (!program || std::strlen(program) < AUTORUN_PATH) &&
                 (!cmdline || std::strlen(cmdline) < AUTORUN_PATH) &&
                 (!dir || std::strlen(dir) < AUTORUN_PATH);
     if (fits) {
         int status = 0;
         int rc = host_run(program, cmdline, dir, wait, &status);
+        if (exit_status) *exit_status = status;
         if (rc == 0) return 1;
         trace("RunProcess: cannot start '%s' (%d)\n",
               program   ? program

@@ -5,9 +5,9 @@
 //   life .................... AutorunDlgConstruct, OnInitDialog, AutorunDlgDoModal,
 //                             AutorunDlgDestroy
 //   buttons ................. UpdateButtons, OnInstall, OnPlay, OnDirectX, OnReadme,
-//                             OnUninstall, OnExit
+//                             OnVerify, OnUninstall, OnExit
 //   helpers ................. RunProcess, LoadAutorunConfig, LoadDatabaseBitmap,
-//                             LoadDatabaseIcon, PlayDatabaseSound
+//                             LoadButtonPicture, LoadDatabaseIcon, PlayDatabaseSound
 //   palette ................. SetPalette, OnQueryNewPalette, OnPaletteChanged
 //   drawing and input ....... AutorunDlgPaint, AutorunDlgHandleKey, AutorunDlgHandleMouse
 //
@@ -38,6 +38,7 @@ enum {
     IDC_EXIT = 1004,
     IDC_README = 1005,
     IDC_PICTURE = 1006,
+    IDC_VERIFY = 1007, // shown beside Uninstall while the product is installed
 };
 
 // Path and key buffers: longer registry values, keys and command lines are
@@ -91,7 +92,7 @@ struct AutorunButton {
     bool has_down = false, has_disabled = false;
 };
 
-enum { AUTORUN_BUTTONS = 6 };
+enum { AUTORUN_BUTTONS = 7 };
 
 struct AutorunDlg {
     Config config{};
@@ -101,7 +102,8 @@ struct AutorunDlg {
     int width = 0, height = 0; // client size in pixels
     char title[AUTORUN_CAPTION] = "Quorvale Autorun";
 
-    // The buttons in tab order: Install, Play, DirectX, Readme, Uninstall, Exit.
+    // The buttons in tab order: Install, Play, DirectX, Readme, Verify,
+    // Uninstall, Exit.
     AutorunButton buttons[AUTORUN_BUTTONS];
     int focus = -1;   // index of the focused button, -1 for none
     int pressed = -1; // index of the button held down (mouse or Space)
@@ -156,15 +158,22 @@ void OnPlay(AutorunDlg* dlg);
 void OnDirectX(AutorunDlg* dlg);
 void OnReadme(AutorunDlg* dlg);
 void OnUninstall(AutorunDlg* dlg);
+void OnVerify(AutorunDlg* dlg);
 void OnExit(AutorunDlg* dlg);
 // Runs the handler of a control id (a click on that button).
 void AutorunDlgCommand(AutorunDlg* dlg, int id);
 
 // Starts a program (program and/or command line, working directory or null).
-// With wait, waits until it has ended. 1 when it started; 0 after showing
-// ErrCreateProcess.
-int RunProcess(AutorunDlg* dlg, const char* program, const char* cmdline, const char* dir,
-               int wait);
+// With wait, waits until it has ended and stores its exit status in *status
+// when given. 1 when it started; 0 after showing ErrCreateProcess.
+int RunProcess(AutorunDlg* dlg, const char* program, const char* cmdline, const char* dir, int wait,
+               int* status = nullptr);
+
+// A button picture: the archive's member NAME.BMP (INSTALLU.BMP ...) when
+// it is there, decodes and has the size of the built-in picture NAME;
+// otherwise, after a trace line, the built-in one. 1, or 0 when neither is
+// there.
+int LoadButtonPicture(const char* name, dib_image* out);
 
 // A BMP member of the archive: 1 and the picture (and its palette, count 0
 // when it has none), or 0 after a trace line.

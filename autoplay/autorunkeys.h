@@ -63,34 +63,45 @@ struct AutorunText {
     const char* key;
     const char* args; // "ss": a format given the file name and the extension
                       // (only %s and %% are replaced); null: shown as it stands
+    const char* text; // shown when AUTORUN.INI lacks the key; null: "*STRING ERROR!*"
 };
 
 // Every text goes to a system message box (which wraps it), as it stands:
 // a backslash-n is not turned into a line break.
 inline constexpr AutorunText kAutorunStrings[] = {
-    {"DXCaption", nullptr},
-    {"DXConfirm", nullptr},
-    {"DXSuccess", nullptr},
-    {"DXRestart", nullptr},
-    {"DXReboot", nullptr},
-    {"DXIncomplete", nullptr},
-    {"DXUnknown", nullptr},
-    {"DXNotPreinstalledOnNT", nullptr},
-    {"DXUserHitCancel", nullptr},
-    {"DXUnknownOS", nullptr},
-    {"DXInternal", nullptr},
-    {"DXCantFindDir", nullptr},
-    {"DXCantFindInf", nullptr},
-    {"DXOutOfDiskSpace", nullptr},
-    {"DXNoCopy", nullptr},
-    {"DXBadSourceTime", nullptr},
-    {"DXBadSourceSize", nullptr},
-    {"DXSourceFileNotFound", nullptr},
-    {"DXBadWindowsVersion", nullptr},
-    {"ErrTitle", nullptr},
-    {"ErrRegPath", nullptr},
-    {"ErrRegUninstall", nullptr},
-    {"ErrCreateProcess", "ss"},
+    {"DXCaption", nullptr, nullptr},
+    {"DXConfirm", nullptr, nullptr},
+    {"DXSuccess", nullptr, nullptr},
+    {"DXRestart", nullptr, nullptr},
+    {"DXReboot", nullptr, nullptr},
+    {"DXIncomplete", nullptr, nullptr},
+    {"DXUnknown", nullptr, nullptr},
+    {"DXNotPreinstalledOnNT", nullptr, nullptr},
+    {"DXUserHitCancel", nullptr, nullptr},
+    {"DXUnknownOS", nullptr, nullptr},
+    {"DXInternal", nullptr, nullptr},
+    {"DXCantFindDir", nullptr, nullptr},
+    {"DXCantFindInf", nullptr, nullptr},
+    {"DXOutOfDiskSpace", nullptr, nullptr},
+    {"DXNoCopy", nullptr, nullptr},
+    {"DXBadSourceTime", nullptr, nullptr},
+    {"DXBadSourceSize", nullptr, nullptr},
+    {"DXSourceFileNotFound", nullptr, nullptr},
+    {"DXBadWindowsVersion", nullptr, nullptr},
+    {"ErrTitle", nullptr, nullptr},
+    {"ErrRegPath", nullptr, nullptr},
+    {"ErrRegUninstall", nullptr, nullptr},
+    {"ErrCreateProcess", "ss", nullptr},
+    // Verify (added after the first CDs were made, so each has a default).
+    {"VerifyOK", nullptr, "Every installed file is as it is on the CD."},
+    {"VerifyDamaged", nullptr,
+     "Some installed files are missing or changed. Copy them again from the CD now?"},
+    {"VerifyFailed", nullptr,
+     "The installation could not be checked: its uninstall log is missing or damaged."},
+    {"RepairOK", nullptr, "The missing and changed files were copied again from the CD."},
+    {"RepairFailed", nullptr,
+     "Some files could not be copied again. Install the game again, or run the CD's setup "
+     "with /REPAIR in a terminal to see which."},
 };
 
 // The entry of section/key, or null. Section and key compare without case.

@@ -2,7 +2,9 @@
 // resources of a Windows program are. The data are made at build time by
 // tools/qvbmp (qvbmp resources): INSTALLU, INSTALLD, PLAYU, PLAYD, DIRECTXU,
 // DIRECTXD, READMEU, READMED, UNINSTALLU, UNINSTALLD, UNINSTALLX, EXITU,
-// EXITD (BMP files, 128x32, 8 bits) and "128", the program's icon (ICO).
+// EXITD, VERIFYU, VERIFYD (BMP files, 128x32, 8 bits) and "128", the
+// program's icon (ICO). A CD may replace each picture with an archive member
+// of the same name and ".BMP" (LoadButtonPicture).
 #pragma once
 
 #include <cstddef>

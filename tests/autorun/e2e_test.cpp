@@ -150,6 +150,7 @@ bool shows(const Shot& s, int x, int y, const char* resource, int y0 = 0, int y1
 // Button places in the 510 x 380 client area.
 constexpr int kButtonX = 248, kInstallY = 138, kDirectXY = 187, kReadmeY = 236, kUninstallY = 284,
               kExitY = 332;
+constexpr int kVerifyX = 113; // in Uninstall's row, to its left
 
 const char kIni[] = R"([General]
 Title=Test Game CD
@@ -478,6 +479,69 @@ TEST_F(AutorunE2E, ProgramStartedByInstallTakesTheRestOfTheScript) {
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"setup key 30", "setup key 3E", "setup box ok",
                                                "setup key 01", "setup end"}));
+}
+
+TEST_F(AutorunE2E, VerifyShowsOnlyWhenInstalledAndRunsTheInstallersCheck) {
+    pack();
+    install_program(cd / "SETUP");
+    ASSERT_EQ(run("shot " + shot_path("out.png") + "\nkey Esc\n"), 0) << trace();
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("out.png"), &s));
+    EXPECT_FALSE(shows(s, kVerifyX, kUninstallY, "VERIFYU"));
+    EXPECT_EQ(s.at(kVerifyX + 64, kUninstallY + 16), 0x336699u); // the background
+
+    register_game();
+    // The check finds everything in place.
+    ASSERT_EQ(
+        run("shot " + shot_path("in.png") + "\n" + click(kVerifyX, kUninstallY) + "key Esc\n"), 0)
+        << trace();
+    ASSERT_TRUE(load_png(shot_path("in.png"), &s));
+    EXPECT_TRUE(shows(s, kVerifyX, kUninstallY, "VERIFYU"));
+    EXPECT_TRUE(shows(s, kButtonX, kUninstallY, "UNINSTALLU"));
+    std::string here = fs::canonical(cd).string();
+    EXPECT_EQ(records(1), std::vector<std::string>{"SETUP.EXE|" + here + "|/VERIFY"});
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{
+                  R"(box "Test Game CD" "Every installed file is as it is on the CD." -> ok)"});
+
+    // Files missing or changed: the user agrees to the repair, which fails.
+    fs::remove(log);
+    fs::remove(transcript);
+    setenv("QV_ARGREC_EXIT", "1", 1);
+    ASSERT_EQ(run(click(kVerifyX, kUninstallY) + "answer yes\nkey Esc\n"), 0) << trace();
+    unsetenv("QV_ARGREC_EXIT");
+    EXPECT_EQ(records(2), (std::vector<std::string>{"SETUP.EXE|" + here + "|/VERIFY",
+                                                    "SETUP.EXE|" + here + "|/REPAIR"}));
+    auto b = boxes();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_NE(b[0].find("\"Some installed files are missing or changed. Copy them again from the "
+                        "CD now?\" -> yes"),
+              std::string::npos);
+    EXPECT_NE(b[1].find("\"Some files could not be copied again."), std::string::npos) << b[1];
+}
+
+TEST_F(AutorunE2E, ButtonPicturesFromTheArchiveAndTheBuiltInOnesInstead) {
+    write_file(content / "EXITU.BMP", background24(128, 32, 0x00FF00));            // re-skinned
+    write_file(content / "DIRECTXU.BMP", background24(128, 32, 0).substr(0, 300)); // cut short
+    write_file(content / "READMEU.BMP", background24(64, 16, 0xFF0000));           // the wrong size
+    pack();
+    ASSERT_EQ(run("shot " + shot_path("s.png") + "\nkey Esc\n"), 0) << trace();
+    Shot s;
+    ASSERT_TRUE(load_png(shot_path("s.png"), &s));
+    EXPECT_EQ(s.at(kButtonX + 5, kExitY + 5), 0x00FF00u);
+    EXPECT_EQ(s.at(kButtonX + 15, kExitY + 15), 0xFFFFFFu);
+    EXPECT_TRUE(shows(s, kButtonX, kDirectXY, "DIRECTXU"));
+    EXPECT_TRUE(shows(s, kButtonX, kReadmeY, "READMEU"));
+    std::string t = trace();
+    EXPECT_NE(
+        t.find("LoadButtonPicture: DIRECTXU.BMP cannot be read, the built-in picture is shown"),
+        std::string::npos)
+        << t;
+    EXPECT_NE(t.find("LoadButtonPicture: READMEU.BMP is 64x16, not 128x32; the built-in picture "
+                     "is shown"),
+              std::string::npos);
+    EXPECT_NE(t.find("LoadButtonPicture: no INSTALLU.BMP in database"), std::string::npos);
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(AutorunE2E, DamagedPictureIconAndSoundFallBackSilently) {

@@ -1,6 +1,6 @@
 // qvbmp: makes the launcher's pictures and sounds.
 //
-//   qvbmp buttons DIR        the thirteen 128x32 8-bit button bitmaps (NAME.BMP)
+//   qvbmp buttons DIR        the fifteen 128x32 8-bit button bitmaps (NAME.BMP)
 //   qvbmp resources OUT.cpp  the button bitmaps and the program icon as a C++
 //                            source of byte arrays (the launcher's resources);
 //                            "-" writes it to standard output
@@ -264,6 +264,8 @@ constexpr ButtonDef kButtons[] = {
     {"UNINSTALLX", "UNINSTALL", State::Disabled},
     {"EXITU", "EXIT", State::Up},
     {"EXITD", "EXIT", State::Down},
+    {"VERIFYU", "VERIFY", State::Up},
+    {"VERIFYD", "VERIFY", State::Down},
 };
 
 // A compact disc, the launcher's own icon; or, with gem, a faceted "Q" for
@@ -409,7 +411,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n%s", usage,
                     "qvbmp makes the launcher's pictures and sounds.\n"
                     "\n"
-                    "  buttons DIR         the thirteen 128x32 8-bit button bitmaps (NAME.BMP)\n"
+                    "  buttons DIR         the fifteen 128x32 8-bit button bitmaps (NAME.BMP)\n"
                     "  resources OUT.cpp   the button bitmaps and the program icon as a C++\n"
                     "                      source of byte arrays (the launcher's resources);\n"
                     "                      \"-\" writes it to standard output\n"

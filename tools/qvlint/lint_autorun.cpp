@@ -211,6 +211,7 @@ void checkStrings(LintContext& c) {
         std::string name = lintKeyName("Strings", s.key);
         int line = m.lineOf("Strings", s.key);
         if (!present) {
+            if (s.text) continue; // the launcher has a text of its own
             r->add(m.file, header,
                    "[Strings] has no " + std::string(s.key) +
                        ": the launcher shows \"" AUTORUN_STRING_ERROR "\" in its place");

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "install/toolkit/widget.h"
+#include "install/toolkit/window.h"
 #include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
@@ -325,12 +327,17 @@ int barWidth = 0;   // the bar's width in pixels, 0 while nothing is drawn
 
 int progressInit(const char* emptyImage, const char* fullImage) {
     if (!emptyImage || !fullImage || !*emptyImage || !*fullImage) return 0;
-    // The toolkit's status bar "Progress" (the full image, the empty image,
-    // at -1, -1, set to 0 from 0) is made here once status bars are in the
-    // toolkit; until then the bar is its fraction alone and nothing is drawn.
-    barShown = true;
+    barShown = false;
     barPixels = -1;
     barWidth = 0;
+    int winId = windowGetPYXID();
+    if (winId < 0) return 0;
+    real_win_add_status_bar(winId, "Progress", fullImage, emptyImage, -1, -1, __FILE__, __LINE__);
+    if (!statusBarActive) return 0; // an image is missing, or the two differ in size
+    barShown = true;
+    barWidth = statusBar.width;
+    barPixels = 0;
+    real_win_update_status_bar("Progress", 0.0f, 0.0f, __FILE__, __LINE__);
     return 1;
 }
 
@@ -342,10 +349,13 @@ void progressUpdate(uint32_t written, uint32_t total) {
     int pixels = f >= 1.0 ? barWidth : static_cast<int>(f * barWidth);
     if (pixels == barPixels) return;
     barPixels = pixels;
-    // The status bar is redrawn from the previous fraction to this one here.
+    // The bar shows the fraction written, drawing only the columns between
+    // the old fill and the new one.
+    real_win_update_status_bar("Progress", lastFraction, lastFraction, __FILE__, __LINE__);
 }
 
 void progressClose(void) {
+    if (barShown) real_win_delete_status_bar("Progress", __FILE__, __LINE__);
     barShown = false;
     barPixels = -1;
 }

@@ -99,13 +99,18 @@ int instDebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 // The copy's progress bar on the screen: the status bar "Progress" of the
 // current window, filled from the empty image to the full one.
 
-// 0 when either image name is null or empty; otherwise makes the bar, sets
-// it to 0 and returns 1.
+// Makes the bar in the current window (centred, 50 pixels above its bottom)
+// from the two pictures, sets it to 0 and returns 1. 0 when either name is
+// null or empty, when there is no current window, or when a picture cannot
+// be loaded or the two differ in size; progressUpdate then only keeps the
+// fraction.
 int progressInit(const char* emptyImage, const char* fullImage);
 // Moves the bar to written / total (computed in double precision, kept as a
 // float; more than 1 when total understates the copy). A total of 0 gives 1
 // once anything was written, 0 before. The bar is drawn again only when the
 // filled part changes by a pixel, so a call costs a division and a compare.
+// The bar shows the fraction just set (the status bar is given it as both
+// ends of its span, so it never lags one update behind).
 void progressUpdate(uint32_t written, uint32_t total);
 // Releases the bar. The last fraction is kept (it starts at 0 and is never
 // reset, as the bar always was).

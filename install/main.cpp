@@ -1,20 +1,22 @@
 // main: the setup program.
 //
-//   setup                          the installer (see below)
+//   setup                           the installer on the 640x480 screen
 //   setup /S [/TYPE=name] [/D=path] installs without a screen (install/unattended)
 //   setup /VERIFY | /REPAIR        checks the installation against the CD, or
 //                                  copies missing and changed files again
 //                                  (install/verify)
 //   setup --help | --version
 //
-// Until the installer's panels have their screen, setup without /S runs as a
-// text-mode preview in its folder (the CD): it opens install.dat, reads the
-// script, records the source folder, works out the install types and prints
-// them with their sizes and display texts, and prints each end program of
-// [End] as it would start (program path, argument line, folder) without
-// starting it. The preview uses the first install type and the default
-// destination, drive C plus [Install] DefaultDirectory, as the install panel
-// offers them. Then it releases everything and reports the memory still held.
+// Without /S, setup goes through the window library's program entry
+// (PYX95_main, which takes the start-up lock and calls pyx_main). pyx_main
+// brings the installer up in a fixed order: the archive install.dat, the
+// script, the host window's name, the source folder, the toolkit at 640x480
+// in 256 colours with the Main window and the Loading2 line, the mouse, the
+// install types, the drives, the AAF fonts, the widgets. doInstall shows the
+// install background and runs the three panels (install/panels); cleanup
+// shuts everything down in reverse order and, after a finished install,
+// starts the end programs of [End]: ConfigExe and Run waited for, Run2 not.
+// Then the memory still held is reported on the debug channel.
 //
 // Decisions:
 // - The installer works in the folder that holds install.dat. That is the
@@ -28,20 +30,45 @@
 //   install.dat, the error names the file and both folders.
 // - Windows-style switches start with '/', the usual --help and --version
 //   with two dashes (and -h, /?), so neither can be taken for the other.
+// - The exit status says whether the product was installed, as setup /S's
+//   does: 0 everything was installed; 1 something could not be installed
+//   and was kept, or nothing could start (no install type, the screen, a
+//   second copy already running, the install panel without its window);
+//   3 the user left without installing (Exit on the install panel), or
+//   cancelled, or had a faulty installation removed, so nothing is left.
+// - A panel that cannot make its window stops the installation there: the
+//   installing panel never runs without a chosen type and folder, which only
+//   the install panel gives it.
+// - There is no COM on this host: shortcuts are written by lib/host, so the
+//   ErrNoShortcuts box of a failed start never shows.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "install/fontmgr.h"
 #include "install/instlib.h"
+#include "install/instsys.h"
 #include "install/instutil.h"
 #include "install/memdbg.h"
+#include "install/panels.h"
 #include "install/settings.h"
+#include "install/toolkit/widget.h"
+#include "install/toolkit/window.h"
 #include "install/unattended.h"
 #include "install/verify.h"
+#include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
 #include "lib/host/video.h"
 #include "lib/pyx/debug.h"
+#include "lib/pyx/mouse.h"
+#include "lib/pyx/pyx.h"
+#include "lib/pyx/text.h"
+#include "lib/pyx/winmain.h"
+
+// Set by doInstall when the finish panel was closed after an installation;
+// read by cleanup.
+int runExternals = 0;
 
 namespace {
 
@@ -67,57 +94,102 @@ constexpr const char* kHelp =
     "  /REPAIR        the same, then copy those files again from the CD\n"
     "\n"
     "Ctrl+C during an unattended copy cancels the installation and rolls it back.\n"
-    "Exit status with /S: 0 everything installed, 1 something could not be\n"
-    "installed (the count is printed) or nothing could be, 2 usage error,\n"
-    "3 cancelled and rolled back.\n"
+    "Exit status: 0 everything installed, 1 something could not be installed (the\n"
+    "count is printed with /S) or nothing could be, 2 usage error, 3 left without\n"
+    "installing, or cancelled and rolled back.\n"
     "Exit status with /VERIFY and /REPAIR: 0 every file is as on the CD (all put\n"
     "back), 1 files are missing or changed (not all could be put back), 2 usage\n"
     "error, 4 the product is not installed or its uninstall log is refused\n"
     "(nothing was checked or changed).\n";
 
-void printInstallTypes() {
-    std::printf("Install types:\n");
-    for (int i = 0; i < numInstTypes; i++) {
-        const InstallType& t = instTypes[i];
-        std::printf("  %-16s %10u bytes  %s\n", t.name, t.size, t.fullName);
-    }
+// The exit status of the run on the screen (see Decisions).
+int screenStatus = UNATTENDED_FAILED;
+
+int scriptNumber(const char* section, const char* key, int fallback) {
+    int v = fallback;
+    return cfgGetValue(&settings, section, key, &v) ? v : fallback;
 }
 
-void printEndProgram(const char* key, int wait) {
-    const char* how = wait ? "waited for" : "not waited for";
-    ExternalCommand cmd;
-    if (!buildExternalCommand(key, &cmd)) {
-        std::printf("  %s (%s): none\n", key, how);
+// Shows the install background and runs the panels in turn.
+void doInstall() {
+    char* background = nullptr;
+    cfgGetString(&settings, "Install", "Background", &background);
+    instDebugPrintf("Loading install background, %s...\n", background ? background : "");
+    if (background && *background) windowDisplayWithPalette(background, nullptr);
+
+    int result = panelInstall();
+    if (result == PANEL_QUIT) {
+        screenStatus = UNATTENDED_CANCELLED;
         return;
     }
-    std::printf("  %s (%s)\n", key, how);
-    std::printf("    program:   %s\n", cmd.program);
-    std::printf("    arguments: %s\n", cmd.args);
-    std::printf("    folder:    %s\n", cmd.changeDir ? cmd.workDir : sourcePath);
-}
-
-void previewEndPrograms() {
-    char* dir = nullptr;
-    cfgGetString(&settings, "Install", "DefaultDirectory", &dir);
-    std::snprintf(destPath, sizeof destPath, "C:%s", dir ? dir : "");
-    installType = 0;
-    std::printf("End programs, as they would run for %s in %s (not run):\n",
-                instTypes[installType].name, destPath);
-    printEndProgram("ConfigExe", 1);
-    printEndProgram("Run", 1);
-    printEndProgram("Run2", 0);
-}
-
-void preview() {
-    std::printf("%s\n", getString("ProgramName"));
-    std::printf("Installing from %s\n", sourcePath);
-    if (initInstTypes()) {
-        printInstallTypes();
-        previewEndPrograms();
+    if (result != PANEL_DONE) return; // no window: no type and no folder were chosen
+    result = panelInstalling();
+    if (result == PANEL_QUIT) {
+        screenStatus = UNATTENDED_CANCELLED;
+        return;
     }
+    int failed = installFailures();
+    result = panelFinish();
+    if (result == PANEL_QUIT) {
+        screenStatus = UNATTENDED_CANCELLED; // the user had it removed
+        return;
+    }
+    // A finish box that cannot be made still leaves the product installed,
+    // but runs no end program.
+    screenStatus = failed ? UNATTENDED_FAILED : UNATTENDED_OK;
+    if (result == PANEL_DONE) runExternals = 1;
+}
+
+void cleanup() {
+    instDebugPrintf("Cleaning up... ");
+    freeDriveSizes();
+    FMExit();
+    widgetsClose();
+    windowClose();
+    instDebugPrintf("done.\n");
+    if (runExternals) {
+        runExternal("ConfigExe", 1);
+        runExternal("Run", 1);
+        runExternal("Run2", 0);
+    }
+    settingsClose();
+    instDebugPrintf("%d bytes of total memory still allocated.\n", get_current_memory());
 }
 
 } // namespace
+
+int pyx_main(int, char**) {
+    initDatabase(); // ends the process with a message when install.dat cannot be opened
+    initSettings();
+    win_set_minimized_title(getString("ProgramName"));
+    if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';
+    initWindow(1, PYX_INIT_SCREEN_BUFFER); // ends the process with its message on failure
+
+    createWindow("Main", 0, 0, 640, 480, colorTable[0], 0);
+    selectWindow("Main");
+    int font = scriptNumber("Startup", "Font", 0);
+    instDebugPrintf("Selecting font %d...\n", font);
+    windowSetFont(font);
+    windowSetTextColor(1.0f, 1.0f, 1.0f);
+    windowSetTextFlags(TEXT_NO_FILL | TEXT_SHADOW);
+    const char* loading = getString("Loading2");
+    windowPrint(loading, 0, 0, 0, colorTable[0x7FFF] | TEXT_NO_FILL);
+    windowDrawRect(0, 0, text_width(loading), text_height());
+    // The panels show the cursor when they want it.
+    mouse_hide();
+
+    if (!initInstTypes()) {
+        cleanup();
+        return 0;
+    }
+    initDriveSizes();
+    if (FMInit() == 0) text_add_manager(&aliasMgr);
+    windowSetFont(font); // the AAF fonts answer their numbers from now on
+    initWidgets();
+    doInstall();
+    cleanup();
+    return 0;
+}
 
 int main(int argc, char** argv) {
     UnattendedOptions options;
@@ -153,23 +225,20 @@ int main(int argc, char** argv) {
     // "DEBUGACTIVE" chooses where the debug lines go, as the window system's
     // start does; by default they are dropped.
     debug_register_env();
+
+    if (!options.silent && !options.verify) {
+        // The window library's entry: 1 when it could not start (a second
+        // copy running), 0 after pyx_main.
+        if (PYX95_main(argc, argv) != 0) return UNATTENDED_FAILED;
+        return screenStatus;
+    }
+
     initDatabase();
     initSettings();
     if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';
-
-    int status = 0;
-    if (options.verify)
-        status = verifyInstall(options.verify == 2);
-    else if (options.silent)
-        status = unattendedInstall(&options);
-    else
-        preview();
-
+    int status = options.verify ? verifyInstall(options.verify == 2) : unattendedInstall(&options);
     settingsClose();
     db_exit();
-    if (options.silent || options.verify)
-        instDebugPrintf("%d bytes of total memory still allocated.\n", get_current_memory());
-    else
-        std::printf("%d bytes of total memory still allocated.\n", get_current_memory());
+    instDebugPrintf("%d bytes of total memory still allocated.\n", get_current_memory());
     return status;
 }

@@ -45,8 +45,8 @@
 //   every poll pumps, so a script meets the same block every run.
 // - The screen side asks its cancel question with win_yes_no and shows its
 //   notice with win_msg; when no box can be made there, the question goes to
-//   the system box and the notice to sprintfBox's way. It shows no
-//   background picture until the toolkit's pictures are in the library.
+//   the system box and the notice to sprintfBox's way. Its background is
+//   drawn over the Main window.
 #include "install/panels.h"
 
 #include <cctype>
@@ -60,6 +60,7 @@
 #include "install/memdbg.h"
 #include "install/registry.h"
 #include "install/settings.h"
+#include "install/toolkit/window.h"
 #include "install/uninst.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
@@ -82,9 +83,8 @@ bool logOpened = false;
 // ---- The screen side ---------------------------------------------------------
 
 void screenBackground(const char* name) {
-    // The toolkit shows the picture over the main window in its own palette
-    // (windowDisplayWithPalette) once it is in the library.
-    if (name && *name) instDebugPrintf("Background %s\n", name);
+    // Over the main window, in the picture's own palette.
+    if (name && *name && selectWindow("Main") != -1) windowDisplayWithPalette(name, nullptr);
 }
 
 void screenStep(const char* text) {

@@ -3,10 +3,11 @@
 // Index
 //   state ............... currentState, PANEL_*
 //   the screen seam ..... InstallUi, panelsSetUi, panelsUi, installScreenUi
-//   install panel ....... installPanelNext (the checks of Next)
+//   install panel ....... panelInstall, doButtonProc, installPanelNext (the checks of Next)
 //   file transfer ....... transferFiles, transferFile, fileListOpen, fileListReadLine,
 //                         fileListEntryIsSafe, TRANSFER_BLOCK, TRANSFER_PIECE
 //   installing panel .... panelInstalling, copyUninstallToWindows
+//   finish panel ........ panelFinish
 //   outcome ............. installFailures, rollBackInstall
 //
 // The installation is one sequence of steps whatever shows it: the panels
@@ -73,6 +74,20 @@ const InstallUi* panelsSetUi(const InstallUi* ui);
 const InstallUi* panelsUi(void);
 
 // ---- Install panel -------------------------------------------------------------
+
+// The install panel on the screen (panels_screen.cpp): a darkened box over
+// the install background with the install types, the drives with room for
+// the selected type, the folder, Exit and Next. Keys: Tab and Shift+Tab move
+// the focus (types, drives, folder, Exit, Next), arrows move in a list or
+// between buttons, Enter or space presses the focused button, Enter in the
+// folder is Next, Esc, Alt+X and Alt+F4 are Exit. Next goes through
+// installPanelNext. PANEL_DONE (Next accepted), PANEL_QUIT (Exit) or
+// PANEL_NO_WINDOW. Needs the toolkit running with the Main window current.
+int panelInstall(void);
+
+// The buttons' routine of the install and finish panels: value 0 OK, 1 Next,
+// 2 Exit; a press takes the focus to the button, a release acts.
+void doButtonProc(int value, int event);
 
 // What Next does once the user has chosen (the panel and setup /S both call
 // it): install type type (an index of instTypes; out of range is type 0),
@@ -141,6 +156,13 @@ int panelInstalling(void);
 // Writes the archive member qvuninst.exe unchanged to the Windows directory.
 // 0 after ErrUninstOpen or ErrUninstWrite.
 int copyUninstallToWindows(void);
+
+// The finish panel: a darkened box with [AllDone] Message and OK (or Esc).
+// When items could not be installed it says how many instead and then asks
+// whether to remove what was installed; yes rolls back (rollBackInstall).
+// PANEL_DONE, PANEL_QUIT after a roll-back, PANEL_NO_BOX when the box cannot
+// be made.
+int panelFinish(void);
 
 // ---- Outcome ---------------------------------------------------------------------------
 

@@ -124,6 +124,7 @@ inline constexpr ScriptString kScriptStrings[] = {
     {"ErrCreateRegKey", "s", SS_MESSAGE, true},   {"ErrUninstOpen", "", SS_MESSAGE, true},
     {"ErrUninstWrite", "", SS_MESSAGE, true},     {"ErrMovingUninst", "s", SS_MESSAGE, true},
     {"ErrFindUninstLog", "s", SS_MESSAGE, true},  {"ErrDeinstall", "", SS_MESSAGE, true},
+    {"ErrNotInstalled", "i", SS_SCREEN, true},    {"RollBackStr", nullptr, SS_QUESTION, true},
 };
 
 // The entry of section/key, or null. Section and key compare without case.

@@ -1,0 +1,572 @@
+// panels_screen: the install panel and the finish panel on the 640x480
+// screen (see panels.h). The installing steps behind them are panels.cpp.
+//
+// Index
+//   drawing ............. colours, dimmedWindow, bevel, translucentButton
+//   install panel ....... layout, callbacks, panelInstall
+//   finish panel ........ panelFinish
+//
+// Decisions of this module:
+// - The panels' boxes are the screen behind them darkened, framed with a
+//   bevel; their buttons are that background lightened (up) or darkened
+//   (down) under the label, so they look like glass over the picture. Both
+//   are drawn here from the intensity table until the toolkit's own dimmed
+//   windows and translucent buttons are in the library.
+// - Next accepts the panel only through installPanelNext, the checks the
+//   unattended install makes too. A refused Next leaves the panel as it was.
+// - The type list shows a type's display text; a type whose text is empty
+//   shows its key, so no row is blank.
+// - The drive list follows the selected type at once, whether the selection
+//   moved by a key, a click, type-ahead or a scroll button (the list reports
+//   some of those only after a pause), so Next always checks the drives that
+//   are on the screen.
+// - Shift+Tab arrives either as Tab with a shift key held or as its own
+//   code (0x10F); both move the focus back.
+// - The finish panel does not claim success when something failed: it shows
+//   [Strings] ErrNotInstalled with the number of items instead of
+//   [AllDone] Message, and after OK asks RollBackStr; yes removes what was
+//   installed (rollBackInstall) and the panel returns PANEL_QUIT, so no end
+//   program runs. A CD without these texts gets plain English ones.
+#include "install/panels.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "install/instsys.h"
+#include "install/instutil.h"
+#include "install/memdbg.h"
+#include "install/settings.h"
+#include "install/toolkit/controls.h"
+#include "install/toolkit/scroll.h"
+#include "install/toolkit/widget.h"
+#include "install/toolkit/window.h"
+#include "lib/color/color.h"
+#include "lib/pyx/button.h"
+#include "lib/pyx/grbuf.h"
+#include "lib/pyx/input.h"
+#include "lib/pyx/intrface.h"
+#include "lib/pyx/kb.h"
+#include "lib/pyx/mouse.h"
+#include "lib/pyx/pyx.h"
+#include "lib/pyx/text.h"
+
+namespace {
+
+// ---- Drawing -------------------------------------------------------------------
+
+// Input codes of the panels.
+enum {
+    KEY_TAB = 9,
+    KEY_ENTER = 13,
+    KEY_ESC = 27,
+    KEY_SPACE = 32,
+    KEY_SHIFT_TAB = 0x10F,
+    KEY_ALT_X = 301,
+    KEY_UP = 328,
+    KEY_LEFT = 331,
+    KEY_RIGHT = 333,
+    KEY_DOWN = 336,
+    KEY_ALT_F4 = 363,
+};
+
+// Button values of doButtonProc.
+enum { BUTTON_OK = 0, BUTTON_NEXT = 1, BUTTON_EXIT = 2 };
+
+int colour(int rgb555) {
+    return colorTable[rgb555 & 0x7FFF];
+}
+int white() {
+    return colour(0x7FFF);
+}
+int black() {
+    return colour(0x0000);
+}
+int lightGrey() {
+    return colour(0x6F7B);
+}
+int lighterGrey() {
+    return colour(0x6B5A);
+}
+int lightYellow() {
+    return colour(0x7FEB);
+}
+
+// A factor of the intensity table: 128 keeps a colour.
+int level(float factor) {
+    int l = static_cast<int>(factor * 128.0f);
+    return l < 0 ? 0 : l > 255 ? 255 : l;
+}
+
+// Shades a w x h block of a buffer in place.
+void shade(unsigned char* buf, int pitch, int x, int y, int w, int h, float factor) {
+    int l = level(factor);
+    for (int row = y; row < y + h; row++)
+        for (int col = x; col < x + w; col++)
+            buf[row * pitch + col] = intensityColorTable[buf[row * pitch + col]][l];
+}
+
+// A bevel of border pixels round the box (x, y, w, h) of the current window:
+// the top and left edges shaded by dark, the bottom and right ones by light,
+// so the box looks sunk into the panel.
+void bevel(int x, int y, int w, int h, int border, float dark, float light) {
+    unsigned char* buf = windowGetBuffer();
+    int pitch = windowWidth(), height = windowHeight();
+    if (!buf || x < 0 || y < 0 || w <= 2 * border || h <= 2 * border || x + w > pitch ||
+        y + h > height)
+        return;
+    for (int i = 0; i < border; i++) {
+        shade(buf, pitch, x + i, y + i, w - 2 * i, 1, dark);                  // top
+        shade(buf, pitch, x + i, y + i + 1, 1, h - 2 * i - 1, dark);          // left
+        shade(buf, pitch, x + i + 1, y + h - 1 - i, w - 2 * i - 1, 1, light); // bottom
+        shade(buf, pitch, x + w - 1 - i, y + i + 1, 1, h - 2 * i - 2, light); // right
+    }
+}
+
+// A window whose background is the main window's picture behind it darkened
+// by factor and framed with a bevel of border pixels. Its slot, or -1.
+int dimmedWindow(const char* name, int x, int y, int w, int h, float factor, int border) {
+    int mainSlot = selectWindow("Main");
+    if (mainSlot == -1) return -1;
+    int mainId = windowGetPYXID();
+    int slot = createWindow(name, x, y, w, h, black(), 0);
+    if (slot == -1) return -1;
+    const unsigned char* below = win_get_buf(mainId);
+    unsigned char* buf = win_get_buf(windows[slot].winId);
+    int mainW = win_width(mainId), mainH = win_height(mainId);
+    if (!below || !buf) return slot;
+    int l = level(factor);
+    for (int row = 0; row < h; row++)
+        for (int col = 0; col < w; col++) {
+            int sx = x + col, sy = y + row;
+            unsigned char c = sx >= 0 && sy >= 0 && sx < mainW && sy < mainH
+                                  ? below[sy * mainW + sx]
+                                  : static_cast<unsigned char>(black());
+            buf[row * w + col] = intensityColorTable[c][l];
+        }
+    selectWindowID(slot);
+    bevel(0, 0, w, h, border, 1.5f, 0.5f);
+    return slot;
+}
+
+// A button of the current window that shows the window's pixels under it,
+// lightened when up and darkened when down, with a bevel and the label in
+// white. 1, or 0 when the button cannot be made.
+int translucentButton(const char* name, int x, int y, int w, int h, const char* label,
+                      WindowButtonFunc func, int arg) {
+    unsigned char* buf = windowGetBuffer();
+    int pitch = windowWidth();
+    if (!buf || x < 0 || y < 0 || x + w > pitch || y + h > windowHeight()) return 0;
+    size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    auto* up = static_cast<unsigned char*>(mymalloc(size, "panels", __LINE__));
+    auto* down = static_cast<unsigned char*>(mymalloc(size, "panels", __LINE__));
+    for (int row = 0; row < h; row++) {
+        std::memcpy(up + row * w, buf + (y + row) * pitch + x, static_cast<size_t>(w));
+        std::memcpy(down + row * w, buf + (y + row) * pitch + x, static_cast<size_t>(w));
+    }
+    shade(up, w, 0, 0, w, h, 1.3f);
+    shade(down, w, 0, 0, w, h, 0.75f);
+    const int hi = lightGrey(), lo = black();
+    draw_shaded_box(up, w, 0, 0, w - 1, h - 1, hi, lo);
+    draw_shaded_box(down, w, 0, 0, w - 1, h - 1, lo, hi);
+    int ok = windowAddButton(name, x, y, w, h, 0) &&
+             windowAddButtonBuf(name, down, up, nullptr, w, h, w);
+    myfree(up, "panels", __LINE__);
+    myfree(down, "panels", __LINE__);
+    if (!ok) return 0;
+    windowResetTextAttributes(); // white with a shadow, the panels' style
+    windowAddButtonText(name, label);
+    windowAddButtonCfunc(name, func, arg);
+    return 1;
+}
+
+// Prints a line centred across the current window at y.
+void centred(const char* text, int y, int colourWord) {
+    windowPrintBuf(windowGetPYXID(), text, 255, windowWidth(), windowHeight(), 0, y, colourWord,
+                   JUSTIFY_CENTER);
+}
+
+// ---- Install panel -------------------------------------------------------------
+
+constexpr int kPanelX = 90, kPanelW = 460;
+constexpr int kListX = 95, kListW = 270;
+
+// The layout rows y0 to y6 and the panel height H.
+int point[8];
+char title[INST_NAME_LEN * 4];
+const char* typesList[INST_MAX_TYPES];
+ListDevice* ldInst = nullptr;
+ListDevice* ldDrives = nullptr;
+char tempPath[INST_PATH_LEN];
+int textHeight = 0;  // h: the main font's height
+int shownType = 0;   // the type whose drives the drive list shows
+int drivesCount = 0; // lines in the drive list
+int editRegion = 0;  // the directory box's text region
+
+void pressFocusedButton() {
+    const char* name = getCurrentControlName();
+    if (!name) return;
+    int id = windowGetButtonID(name);
+    if (id >= 0) win_button_press_and_release(id);
+}
+
+int doButtonInput(int key) {
+    switch (key) {
+        case KEY_ENTER:
+        case KEY_SPACE:
+            pressFocusedButton();
+            break;
+        case KEY_UP:
+        case KEY_LEFT:
+            setPreviousControl();
+            break;
+        case KEY_DOWN:
+        case KEY_RIGHT:
+            setNextControl();
+            break;
+        default:
+            break;
+    }
+    return key;
+}
+
+// Shows the drives of install type index in the drive list.
+void typesSelectedCallback(int index) {
+    if (!ldDrives || index < 0 || index >= numInstTypes) return;
+    shownType = index;
+    int count = 0;
+    char** list = getDriveSizesList(index, &count);
+    instDebugPrintf("num = %d\n", count);
+    drivesCount = count;
+    const int h = textHeight, y4 = point[4];
+    attachListToListDevice(ldDrives, list, count, windowGetFont(), 1, lightGrey(), lightYellow());
+    setListDeviceHead(ldDrives, 0);
+    selectListItem(ldDrives, 0);
+    if (count == 0) {
+        char* text = nullptr;
+        if (cfgGetString(&settings, "Strings", "ErrNoSpace", &text) && text && *text) {
+            windowFillRect(kListX, y4, kListW, 3 * h, 0.0f, 0.0f, 0.0f);
+            windowPrintBuf(windowGetPYXID(), text, 255, kListW, y4 + 3 * h, kListX, y4,
+                           white() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);
+        }
+        windowDrawRect(kListX, y4, kListX + kListW, y4 + 3 * h);
+    }
+}
+
+// The drive list follows the type list's selection (see Decisions).
+void followTypeSelection() {
+    if (!ldInst) return;
+    int sel = getCurrentListSelection(ldInst);
+    if (sel >= 0 && sel != shownType) typesSelectedCallback(sel);
+}
+
+int doTypesInput(int key) {
+    processScrollInput(0, ldInst, key, 1);
+    followTypeSelection();
+    return 1;
+}
+
+int doDriveInput(int key) {
+    processScrollInput(0, ldDrives, key, 1);
+    return 1;
+}
+
+int doEditBoxInput(int key) {
+    switch (key) {
+        case KEY_ENTER:
+            doButtonProc(BUTTON_NEXT, EVENT_RELEASE);
+            break;
+        case KEY_UP:
+            setPreviousControl();
+            break;
+        case KEY_DOWN:
+            setNextControl();
+            break;
+        default:
+            winManualUpdateTextInputRegion(key);
+            break;
+    }
+    return 1;
+}
+
+void onScroll(int value, int event) {
+    if (event != EVENT_PRESS) return;
+    bool types = value < 2;
+    ListDevice* dev = types ? ldInst : ldDrives;
+    if (!dev) return;
+    setControlFocusByName(types ? "TypeList" : "DriveList");
+    int sel = getCurrentListSelection(dev);
+    int count = types ? numInstTypes : drivesCount;
+    int next = value % 2 == 0 ? sel - 1 : sel + 1;
+    if (next < 0 || next >= count) return;
+    selectListItem(dev, next);
+    if (types) typesSelectedCallback(next);
+}
+
+// The up and down buttons beside a list of more than three rows, and the
+// track between them.
+void scrollButtons(int y, int valueUp) {
+    const int h = textHeight;
+    const char up[2] = {0x18, 0}, down[2] = {0x19, 0};
+    const char* upName = valueUp == 0 ? "TypesUp" : "DrivesUp";
+    const char* downName = valueUp == 0 ? "TypesDn" : "DrivesDn";
+    translucentButton(upName, 370, y - 4, 15, 15, up, onScroll, valueUp);
+    translucentButton(downName, 370, y + 3 * h - 9, 15, 15, down, onScroll, valueUp + 1);
+    if (3 * h - 22 > 2) bevel(370, y + 12, 15, 3 * h - 22, 1, 0.5f, 1.3f);
+}
+
+void layout(int h, int t) {
+    point[0] = 10;
+    point[1] = point[0] + t + 25;
+    point[2] = point[1] + h + 8;
+    point[3] = numInstTypes > 1 ? point[2] + 3 * h + 31 : point[1];
+    point[4] = point[3] + h + 8;
+    point[5] = point[4] + 3 * h + 31;
+    point[6] = point[5] + h + 8;
+    point[7] = point[6] + h + 31 + (h + 7) + 10;
+}
+
+int scriptNumber(const char* section, const char* key, int fallback) {
+    int v = fallback;
+    return cfgGetValue(&settings, section, key, &v) ? v : fallback;
+}
+
+void releaseInstallPanel() {
+    if (ldInst) {
+        cleanupListDevice(ldInst); // the record too
+        ldInst = nullptr;
+    }
+    if (ldDrives) {
+        cleanupListDevice(ldDrives);
+        ldDrives = nullptr;
+    }
+    winDeleteBackgroundTextInputRegion();
+    if (editRegion > 0) windowDeleteTextRegion(editRegion);
+    editRegion = 0;
+    controlsClose();
+    deleteWindow("InstallPanel");
+    popWindow();
+}
+
+bool shiftHeld() {
+    return keys[0x2A] || keys[0x36];
+}
+
+} // namespace
+
+void doButtonProc(int value, int event) {
+    if (event == EVENT_PRESS) {
+        const char* name = value == BUTTON_NEXT ? "Next" : value == BUTTON_EXIT ? "Exit" : "OK";
+        setControlFocusByName(name);
+        return;
+    }
+    if (event != EVENT_RELEASE) return;
+    switch (value) {
+        case BUTTON_EXIT:
+            currentState = PANEL_QUIT;
+            break;
+        case BUTTON_OK:
+            currentState = PANEL_DONE;
+            break;
+        case BUTTON_NEXT: {
+            int type = ldInst ? getCurrentListSelection(ldInst) : 0;
+            if (type < 0) type = 0;
+            int line = ldDrives ? getCurrentListSelection(ldDrives) : 0;
+            if (installPanelNext(type, line < 0 ? 0 : line, tempPath)) currentState = PANEL_DONE;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+int panelInstall(void) {
+    currentState = 0;
+    if (mouse_hidden()) mouse_show();
+
+    const int mainFont = windowGetFont();
+    text_font(mainFont);
+    const int h = text_height();
+    textHeight = h;
+    const int titleFont = scriptNumber("Install", "TitleFont", 0);
+    text_font(titleFont);
+    const int t = text_height();
+    text_font(mainFont);
+    layout(h, t);
+    const int H = point[7];
+
+    if (dimmedWindow("installpanel", kPanelX, (480 - H) / 2, kPanelW, H, 0.6f, 4) == -1) {
+        selectWindow("Main");
+        return PANEL_NO_WINDOW;
+    }
+    selectWindow("Main");
+    pushWindow("InstallPanel");
+    initControls();
+    char* text = nullptr;
+    cfgGetString(&settings, "Install", "Title", &text);
+    std::snprintf(title, sizeof title, "%s", text ? text : "");
+
+    const int winId = windowGetPYXID();
+    windowSetFont(titleFont);
+    windowPrintBuf(winId, title, 255, kPanelW, kPanelW, 0, point[0], white() | TEXT_NO_FILL,
+                   JUSTIFY_CENTER);
+    windowSetFont(mainFont);
+    const int label = white() | TEXT_NO_FILL | TEXT_SHADOW;
+
+    for (int i = 0; i < numInstTypes && i < INST_MAX_TYPES; i++)
+        typesList[i] = instTypes[i].fullName[0] ? instTypes[i].fullName : instTypes[i].name;
+    shownType = 0;
+
+    if (numInstTypes > 1) {
+        const int y2 = point[2];
+        centred(getString("InstSizeStr"), point[1], label);
+        ldInst = createListDevice(kListX, y2, kListW, 3 * h + 2, 0);
+        if (numInstTypes > 3) scrollButtons(y2, 0);
+        activateListDevice(ldInst, nullptr, typesList, numInstTypes, mainFont, lightGrey(),
+                           lightYellow());
+        setListDeviceCallbacks(ldInst, typesSelectedCallback, nullptr, nullptr);
+        selectListItem(ldInst, 0);
+        bevel(92, y2 - 3, 276, 3 * h + 8, 3, 0.5f, 1.3f);
+        addControl("TypeList", 91, y2 - 4, 277, 3 * h + 9, doTypesInput);
+    }
+
+    const int y4 = point[4];
+    centred(getString("SelectDriveStr"), point[3], label);
+    int count = 0;
+    char** drives = getDriveSizesList(0, &count);
+    drivesCount = count;
+    ldDrives = createListDevice(kListX, y4, kListW, 3 * h + 2, 0);
+    if (count > 3) scrollButtons(y4, 2);
+    if (count == 0) showStringBox("ErrNoDrivesFree", nullptr);
+    activateListDevice(ldDrives, nullptr, drives, count, mainFont, lightGrey(), lightYellow());
+    selectListItem(ldDrives, 0);
+    bevel(92, y4 - 3, 276, 3 * h + 8, 3, 0.5f, 1.3f);
+    addControl("DriveList", 91, y4 - 4, 277, 3 * h + 9, doDriveInput);
+
+    const int y6 = point[6];
+    centred(getString("SelectDirStr"), point[5], label);
+    text = nullptr;
+    cfgGetString(&settings, "Install", "DefaultDirectory", &text);
+    std::snprintf(tempPath, sizeof tempPath, "%s", text ? text : "");
+    editRegion = windowAddTextRegion(60, y6, 340, mainFont, JUSTIFY_LEFT, lighterGrey(), black());
+    if (editRegion > 0)
+        winSetupBackgroundTextInputRegion(editRegion, tempPath, INST_PATH_LEN - 1, nullptr, 0);
+    bevel(57, y6 - 3, 346, h + 6, 3, 0.5f, 1.3f);
+    addControl("Editbox", 56, y6 - 4, 347, h + 7, doEditBoxInput);
+
+    text_font(mainFont);
+    const char* next = getString("ButtonNext");
+    const char* exitText = getString("ButtonExit");
+    int wNext = text_width(next), wExit = text_width(exitText);
+    const int bw = 45 + (wNext > wExit ? wNext : wExit), bh = h + 7;
+    translucentButton("Exit", 10, H - bh - 10, bw, bh, exitText, doButtonProc, BUTTON_EXIT);
+    translucentButton("Next", kPanelW - bw - 10, H - bh - 10, bw, bh, next, doButtonProc,
+                      BUTTON_NEXT);
+    addControl("Exit", 9, H - bh - 11, bw + 1, bh + 1, doButtonInput);
+    addControl("Next", kPanelW - bw - 11, H - bh - 11, bw + 1, bh + 1, doButtonInput);
+    if (editRegion > 0) winUpdateBackgroundTextInputRegion(editRegion, &BTIR);
+    setControlFocus(0);
+    windowDraw();
+
+    while (currentState == 0) {
+        int code = getInput();
+        if (code == KEY_ESC || code == KEY_ALT_X || code == KEY_ALT_F4) {
+            doButtonProc(BUTTON_EXIT, EVENT_RELEASE);
+            break;
+        }
+        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && shiftHeld()))
+            setPreviousControl();
+        else if (code == KEY_TAB)
+            setNextControl();
+        if (currentState == 0) processControlInput(code);
+        if (code == -1) block_for_tocks(1);
+    }
+    releaseInstallPanel();
+    return currentState;
+}
+
+// ---- Finish panel ------------------------------------------------------------------
+
+namespace {
+
+constexpr int kFinishW = 360, kFinishH = 200;
+
+// The text of [Strings] key, or fallback when the CD has none.
+const char* stringOr(const char* key, const char* fallback) {
+    char* text = nullptr;
+    if (cfgGetString(&settings, "Strings", key, &text) && text && *text) return getString(key);
+    return fallback;
+}
+
+} // namespace
+
+int panelFinish(void) {
+    currentState = 0;
+    rect r = {0, 0, 639, 479};
+    windowGetRect(&r);
+    const int x = (r.lrx - kFinishW) / 2, y = (r.lry - kFinishH) / 2;
+
+    char* background = nullptr;
+    if (cfgGetString(&settings, "AllDone", "Background", &background) && background &&
+        *background) {
+        instDebugPrintf("Displaying screen, %s ...\n", background);
+        windowDisplayWithPalette(background, nullptr);
+    }
+    if (dimmedWindow("Finished", x, y, kFinishW, kFinishH, 0.65f, 4) == -1) {
+        selectWindow("Main");
+        return PANEL_NO_BOX;
+    }
+    selectWindow("Main");
+    pushWindow("Finished");
+    initControls();
+
+    const int h = text_height();
+    const char* ok = getString("ButtonOK");
+    const int bw = text_width(ok) + 45, bh = h + 7;
+    translucentButton("OK", kFinishW - bw - 10, kFinishH - bh - 10, bw, bh, ok, doButtonProc,
+                      BUTTON_OK);
+    addControl("OK", kFinishW - bw - 11, kFinishH - bh - 11, bw + 1, bh + 1, doButtonInput);
+
+    const int failed = installFailures();
+    char message[1024];
+    if (failed > 0) {
+        const char* format =
+            stringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
+                                        "during the installation name them.");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        if (formatFits(format, "i"))
+            std::snprintf(message, sizeof message, format, failed);
+        else
+            std::snprintf(message, sizeof message, "%s", format);
+#pragma GCC diagnostic pop
+    } else {
+        char* text = nullptr;
+        cfgGetString(&settings, "AllDone", "Message", &text);
+        std::snprintf(message, sizeof message, "%s", text ? text : "");
+        convertNewLines(message, static_cast<int>(std::strlen(message)));
+    }
+    windowWrapLine(windowGetPYXID(), message, kFinishW - 20, kFinishH - 20, 10, 10,
+                   white() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_LEFT);
+    if (mouse_hidden()) mouse_show();
+    windowDraw();
+
+    while (currentState == 0) {
+        int code = getInput();
+        if (code == KEY_ESC) currentState = PANEL_DONE;
+        processControlInput(code);
+        if (code == -1) block_for_tocks(1);
+    }
+    controlsClose();
+
+    if (failed > 0) {
+        const char* question =
+            stringOr("RollBackStr", "Remove what was installed, so that it can be installed "
+                                    "again later?");
+        int answer = win_yes_no(question, 170, 140, 0x10104);
+        if (answer == 1) {
+            rollBackInstall();
+            currentState = PANEL_QUIT;
+        }
+    }
+    return currentState;
+}

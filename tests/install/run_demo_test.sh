@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # End to end, in a fresh machine root each:
-# - the demo CD built by scripts/run-demo.sh: what setup prints must match
-#   demo_expected.txt (sizes, which follow the build, as <N> and <M>); every
-#   file list's s= line is the bytes of the CD files it copies;
+# - the demo CD built by scripts/run-demo.sh: every file list's s= line is
+#   the bytes of the CD files it copies;
+# - on the headless screen, through the launcher: Install, the second type
+#   chosen with the keyboard, a folder typed, every file byte for byte, the
+#   log, the registry and the shortcuts; Play; Uninstall from the launcher;
+#   the machine as it was. Escape during the copy answered yes leaves the
+#   machine as it was; answered no, the installation completes;
 # - setup /S installs the demo's Full type from another folder, file for
 #   file; the installed game shows its levels headless (and says so when
 #   they are missing); the registered uninstaller leaves the machine as it
@@ -21,15 +25,13 @@ fail() {
     exit 1
 }
 
+# The round trip on the screen, headless, in a fresh machine root: the
+# launcher's Install starts setup, which takes the rest of the script.
 mkdir "$tmp/root1"
-QV_ROOT=$tmp/root1 "$src/scripts/run-demo.sh" "$build" setup >"$tmp/out.txt" 2>&1 || {
+"$src/scripts/run-demo.sh" "$build" cd >"$tmp/out.txt" 2>&1 || {
     cat "$tmp/out.txt"
     fail "run-demo.sh"
 }
-grep -v -e '^Demo CD: ' -e '^Machine: ' -e '^run-demo: ' "$tmp/out.txt" |
-    sed -E -e 's/ +[0-9]+ bytes/ <N> bytes/' -e 's/\([0-9]+\.[0-9] MB\)/(<M> MB)/' \
-        -e 's/" [0-9]+ WIN$/" <N> WIN/' >"$tmp/setup.txt"
-diff -u "$src/tests/install/demo_expected.txt" "$tmp/setup.txt"
 # The CD starts its own launcher when a desktop mounts it.
 [ -x "$build/demo-cd/autorun.sh" ] || fail "the demo CD has no autorun.sh at its root"
 if [ -f "$build/autoplay/autorun" ]; then
@@ -92,19 +94,78 @@ QV_SCRIPT=$tmp/uninst.txt "$root/drive_c/WINDOWS/qvuninst.exe" '-fC:\QUORVALE\un
     fail "the uninstaller: status $?"
 snapshot >"$tmp/after.txt"
 diff -u "$tmp/before.txt" "$tmp/after.txt" || fail "the machine is not as it was"
+
+# The same on the screen, through the launcher (Install at 310,153 is Play
+# once installed; Uninstall at 310,299): the second type with the keyboard,
+# the folder typed over the default.
+root=$tmp/root5
+mkdir -p "$root" "$tmp/xdg"
+export QV_ROOT=$root XDG_DATA_HOME=$tmp/xdg QV_TRANSCRIPT=$tmp/screen.txt
+(cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /TYPE=none) >/dev/null 2>&1 || true # makes the root
+snapshot >"$tmp/before5.txt"
+panel_keys() { # the install panel: second type, folder $1, Next
+    printf 'wait 5\nkey Down\nkey Tab\nkey Tab\nkey End\n'
+    for _ in 1 2 3 4 5 6 7 8 9 10; do printf 'key Backspace\n'; done
+    printf 'type %s\nkey Enter\n' "$1"
+}
+{
+    printf 'wait 3\nclick 310 153\n'
+    panel_keys '\GAMES\QV'
+    printf 'wait 5000\nshot %s\nkey Enter\n' "$tmp/finish.png"
+} >"$tmp/round.txt"
+status=0
+(cd "$cd_dir" && QV_SCRIPT=$tmp/round.txt ./AUTORUN) >"$tmp/round.out" 2>&1 || status=$?
+[ "$status" = 0 ] || { cat "$tmp/round.out" "$tmp/screen.txt"; fail "launcher and setup: status $status"; }
+for _ in $(seq 50); do [ -s "$tmp/finish.png" ] && [ -f "$root/drive_c/WINDOWS/qvuninst.exe" ] && break; sleep 0.2; done
+game=$root/drive_c/GAMES/QV
+while IFS= read -r line; do
+    case $line in f=*)
+        file=${line#f=}
+        file=${file//\\//}
+        cmp "$cd_dir/$file" "$game/$file" || fail "screen install: $file differs" ;;
+    esac
+done <"$tmp/FULLWIN.LST"
+[ -s "$tmp/finish.png" ] || fail "no finish panel"
+grep -q '^Copied C:\\GAMES\\QV\\QVDEMO.EXE' "$game/uninst.log" || fail "the log has no copied game"
+grep -qi 'C:\\\\GAMES\\\\QV\\\\QVDEMO.EXE' "$root/registry.reg" || fail "no App Paths entry"
+ls "$root/drive_c/WINDOWS/Start Menu/Programs/Quorvale/"*.lnk >/dev/null 2>&1 || fail "no shortcuts"
+grep -q 'the Full installation in C:\\GAMES\\QV' "$tmp/round.out" || fail "ConfigExe did not run"
+
+printf 'wait 3\nclick 310 153\nwait 3\nshot %s\nkey Esc\n' "$tmp/play.png" >"$tmp/play2.txt"
+(cd "$cd_dir" && QV_SCRIPT=$tmp/play2.txt ./AUTORUN) >/dev/null 2>&1 || fail "Play: status $?"
+for _ in $(seq 50); do [ -s "$tmp/play.png" ] && break; sleep 0.2; done
+[ -s "$tmp/play.png" ] || fail "Play showed no game"
+printf 'wait 3\nclick 310 299\nanswer yes\nanswer ok\n' >"$tmp/uninst2.txt"
+(cd "$cd_dir" && QV_SCRIPT=$tmp/uninst2.txt ./AUTORUN) >/dev/null 2>&1 || fail "Uninstall: status $?"
+for _ in $(seq 50); do [ ! -e "$game" ] && break; sleep 0.2; done
+snapshot >"$tmp/after5.txt"
+diff -u "$tmp/before5.txt" "$tmp/after5.txt" || fail "the machine is not as it was after Uninstall"
+
+# Escape during the copy: yes rolls everything back, no completes.
+{ panel_keys '\GAMES\ESC'; printf 'wait 20\nkey Esc\nkey Y\n'; } >"$tmp/esc_yes.txt"
+status=0
+(cd "$cd_dir" && QV_SCRIPT=$tmp/esc_yes.txt ./INSTALL) >/dev/null 2>&1 || status=$?
+[ "$status" = 3 ] || fail "Escape answered yes: status $status"
+snapshot >"$tmp/after6.txt"
+diff -u "$tmp/before5.txt" "$tmp/after6.txt" || fail "Escape answered yes left something"
+{ panel_keys '\GAMES\ESC'; printf 'wait 20\nkey Esc\nkey N\nwait 5000\nkey Enter\n'; } >"$tmp/esc_no.txt"
+status=0
+(cd "$cd_dir" && QV_SCRIPT=$tmp/esc_no.txt ./INSTALL) >/dev/null 2>&1 || status=$?
+[ "$status" = 0 ] || fail "Escape answered no: status $status"
+cmp "$cd_dir/QVDEMO.DAT" "$root/drive_c/GAMES/ESC/QVDEMO.DAT" || fail "Escape answered no: not installed"
+unset QV_TRANSCRIPT XDG_DATA_HOME
 unset QV_ROOT QV_VIDEO
 
-# A CD with an archive that holds no script.
+# A CD with an archive that holds no script (nor fonts): the screen cannot
+# start, setup says so in the system box and ends with status 1.
 mkdir -p "$tmp/root2" "$tmp/empty/README" "$tmp/cd2"
 echo "not the script" >"$tmp/empty/README/NOTE.TXT"
 "$build/tools/qvdat/qvdat" create "$tmp/cd2/install.dat" "$tmp/empty" >/dev/null
-(cd "$tmp/cd2" && QV_ROOT=$tmp/root2 "$build/install/setup") >"$tmp/out2.txt" 2>&1 ||
-    fail "setup without a script: status $?"
-grep -qx '\*STRING ERROR!\*' "$tmp/out2.txt" || fail "no program name fallback"
-grep -qx 'No installation information found in script file!' "$tmp/out2.txt" ||
-    fail "no message about the missing install types"
-grep -q 'End programs' "$tmp/out2.txt" && fail "end programs listed without install types"
-grep -qx '0 bytes of total memory still allocated.' "$tmp/out2.txt" || fail "memory still held"
+status=0
+(cd "$tmp/cd2" && QV_ROOT=$tmp/root2 QV_VIDEO=headless QV_SCRIPT=/dev/null \
+    QV_TRANSCRIPT=$tmp/t2.txt "$build/install/setup") >"$tmp/out2.txt" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "setup without a script: status $status"
+grep -q '^box ' "$tmp/t2.txt" || fail "no message box without a script"
 
 # A CD without install.dat.
 mkdir -p "$tmp/root3" "$tmp/cd3"

@@ -1,0 +1,107 @@
+// The install panel on the headless screen, driven by the keyboard: the
+// second type, a folder typed over the default and Enter; a typed drive too
+// small for the type refused in a box; the keys that leave the panel.
+#include "install/instsys.h"
+#include "install/instutil.h"
+#include "install/panels.h"
+#include "install/settings.h"
+#include "install/toolkit/widget.h"
+#include "install/uninst.h"
+#include "lib/host/host.h"
+#include "tests/toolkit/toolkit_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using namespace tktest;
+
+// Drive C has room for anything, drive E only 1000 bytes.
+int drives(char letter, uint32_t* bytes) {
+    if (letter == 'C') *bytes = 500000000u;
+    if (letter == 'E') *bytes = 1000u;
+    return letter == 'C' || letter == 'E' ? HOST_OK : HOST_ENOENT;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class InstallPanel : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        host_exit();
+        ASSERT_EQ(host_init(), HOST_OK);
+        write_file(dir / "INSTALL.INI", "[Install]\nTitle=Panel Game\nInstallTypes=A, B\n"
+                                        "DefaultDirectory=\\DEFAULT\n"
+                                        "[A]\nList=A.LST\n[B]\nList=B.LST\n"
+                                        "[Strings]\nDriveListEntry=%c: %u MB\n"
+                                        "ErrFreeSpace=Drive %c: is too small.\n");
+        write_file(dir / "A.LST", "s=2000\n");
+        write_file(dir / "B.LST", "s=3000\n");
+        ASSERT_EQ(initSettings(), 1);
+        ASSERT_EQ(host_getcwd(sourcePath, sizeof sourcePath), HOST_OK);
+        ASSERT_EQ(initInstTypes(), 1);
+        instSetFreeSpaceFunc(drives);
+        initDriveSizes();
+        initWidgets();
+        ASSERT_NE(createWindow("Main", 0, 0, 640, 480, 0, 0), -1);
+        selectWindow("Main");
+        destPath[0] = '\0';
+        installType = 0;
+    }
+    void TearDown() override {
+        if (uninstIsOpen()) uninstClose();
+        widgetsClose();
+        freeDriveSizes();
+        instSetFreeSpaceFunc(nullptr);
+        settingsClose();
+        ToolkitTest::TearDown();
+    }
+    // Focus on the folder box (types, drives, folder), its text cleared.
+    static std::string toFolder() {
+        std::string s = "wait 3\nkey Tab\nkey Tab\nkey End\n";
+        for (int i = 0; i < 12; i++) s += "key Backspace\n";
+        return s;
+    }
+};
+
+TEST_F(InstallPanel, SecondTypeAndTypedFolderByKeyboard) {
+    std::string s = "wait 3\nkey Down\n" + toFolder() + "type \\GAMES\\X\nkey Enter\n";
+    script(s.c_str());
+    EXPECT_EQ(panelInstall(), PANEL_DONE);
+    EXPECT_EQ(installType, 1);
+    EXPECT_STREQ(destPath, "C:\\GAMES\\X");
+    EXPECT_TRUE(uninstIsOpen());
+    EXPECT_TRUE(fs::is_directory(dir / "root" / "drive_c" / "GAMES" / "X"));
+    EXPECT_FALSE(windowGetDefined("InstallPanel"));
+    EXPECT_STREQ(windowGetName(), "Main");
+}
+
+TEST_F(InstallPanel, TypedDriveTooSmallIsRefused) {
+    std::string s = toFolder() + "type E:\\X\nshot " + (dir / "before.png").string() +
+                    "\nkey Enter\nwait 3\nshot " + (dir / "box.png").string() +
+                    "\nkey Esc\nwait 3\nkey Esc\n";
+    script(s.c_str());
+    EXPECT_EQ(panelInstall(), PANEL_QUIT);
+    EXPECT_STREQ(destPath, "");
+    EXPECT_FALSE(uninstIsOpen());
+    EXPECT_FALSE(fs::exists(dir / "root" / "drive_c" / "X"));
+    // The ErrFreeSpace box was on the screen.
+    EXPECT_NE(slurp(dir / "before.png"), slurp(dir / "box.png"));
+}
+
+TEST_F(InstallPanel, EscapeAltXAndAltF4LeaveWithoutAQuestion) {
+    for (const char* key : {"Esc", "Alt+X", "Alt+F4"}) {
+        std::string s = std::string("wait 3\nkey ") + key + "\n";
+        script(s.c_str());
+        EXPECT_EQ(panelInstall(), PANEL_QUIT) << key;
+        EXPECT_STREQ(destPath, "") << key;
+    }
+}
+
+} // namespace

@@ -17,11 +17,15 @@
 //     button) are left out; font: [Startup] Font, the main window's;
 //   - the loading line (Loading2), printed once at the top left of the
 //     640-pixel screen in [Startup] Font, one line.
-// Not covered yet: the panels' texts (labels, buttons, the type and drive
-// lists, the title in TitleFont, the finish message). Their boxes are added
-// to kBoxes below when the panels fix their sizes; the launcher draws no text
-// of the CD's (its caption belongs to the desktop, its messages are system
-// boxes that wrap).
+//   - the panels' texts: the install panel's title (460 pixels, TitleFont),
+//     its labels (460), the drive lines and ErrNoSpace in the 270-pixel
+//     lists, the button labels (a button is its label and 45 pixels, and
+//     Exit and Next must both fit the 460-pixel panel: 185 for a label), and
+//     the finish box's message, wrapped in 340 by 180 pixels.
+// Not covered: the install types' display texts (their sections are named by
+// the script; initInstTypes' own checks cover their formats). The launcher
+// draws no text of the CD's (its caption belongs to the desktop, its
+// messages are system boxes that wrap).
 #include "install/instutil.h"
 #include "install/scriptkeys.h"
 #include "install/settings.h"
@@ -41,9 +45,10 @@ struct LintBox {
     const char* what;        // the box, for the message
     const char* fontSection; // the key holding its font number
     const char* fontKey;
-    int width; // pixels for one line
-    int lines; // lines it shows; 0: as many as the screen's height allows
-    bool wrap; // lines wrap at spaces
+    int width;      // pixels for one line
+    int lines;      // lines it shows; 0: as many as the screen's height allows
+    bool wrap;      // lines wrap at spaces
+    int height = 0; // pixels for the lines (lines 0); 0: the screen's
 };
 
 // Boxes with a fixed place. The message boxes are added for every text
@@ -51,6 +56,17 @@ struct LintBox {
 constexpr LintBox kBoxes[] = {
     {"Strings", "Loading2", "the loading line at the top of the screen", "Startup", "Font",
      kScreenWidth, 1, false},
+    {"Install", "Title", "the install panel's title", "Install", "TitleFont", 460, 1, false},
+    {"Strings", "InstSizeStr", "the install panel's label", "Startup", "Font", 460, 1, false},
+    {"Strings", "SelectDriveStr", "the install panel's label", "Startup", "Font", 460, 1, false},
+    {"Strings", "SelectDirStr", "the install panel's label", "Startup", "Font", 460, 1, false},
+    {"Strings", "DriveListEntry", "the drive list", "Startup", "Font", 270, 1, false},
+    {"Strings", "ErrNoSpace", "the drive list", "Startup", "Font", 270, 1, false},
+    {"Strings", "ButtonNext", "a panel button", "Startup", "Font", 185, 1, false},
+    {"Strings", "ButtonExit", "a panel button", "Startup", "Font", 185, 1, false},
+    {"Strings", "ButtonOK", "a panel button", "Startup", "Font", 185, 1, false},
+    {"AllDone", "Message", "the finish box", "Startup", "Font", 340, 0, true, 180},
+    {"Strings", "ErrNotInstalled", "the finish box", "Startup", "Font", 340, 0, true, 180},
 };
 
 // The text with every conversion of its format given a sample argument.
@@ -130,7 +146,9 @@ void measure(LintContext& c, const LintBox& box, const std::string& text, int li
     if (!lintSelectFont(c.fonts, font, &why)) return; // reported with the font's key
     int height = lintTextHeight();
     if (height <= 0) return;
-    int most = box.lines ? box.lines : (kScreenHeight - 16) / height - 2;
+    int most = box.lines    ? box.lines
+               : box.height ? box.height / height
+                            : (kScreenHeight - 16) / height - 2;
     std::vector<std::string> lines = layout(text, box.width, box.wrap);
     std::string name = lintKeyName(box.section, box.key);
     std::string at =
@@ -175,7 +193,7 @@ void lintTextFit(LintContext& c) {
         std::string text = v;
         const ScriptString* s =
             host_ieq(box.section, "Strings") ? scriptStringFind(box.key) : nullptr;
-        if (s && s->newlines) {
+        if ((s && s->newlines) || host_ieq(box.section, "AllDone")) {
             // getString's line breaks, on a copy.
             std::vector<char> work(text.begin(), text.end());
             work.push_back(0);

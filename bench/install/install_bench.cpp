@@ -10,7 +10,9 @@
 //   install_bench [--no-install] [benchmark options]
 //
 // The tree is made in $QV_BENCH_DIR (default /tmp) and removed afterwards;
-// it needs about 3.2 GB free there.
+// it needs about 3.2 GB free there. $QV_BENCH_MIB makes it smaller (or
+// larger) for a loaded machine: every file's size is scaled by it / 1024,
+// so the tree keeps its number of files and its shape.
 #include "install/instutil.h"
 #include "install/panels.h"
 #include "install/unattended.h"
@@ -167,11 +169,17 @@ Tree makeTree(const fs::path& cd) {
     for (int i = 0; i < 24; i++) sizes.push_back(between(size_t(4) << 20, size_t(16) << 20));
     for (int i = 0; i < 400; i++) sizes.push_back(between(256 << 10, 1 << 20));
     for (int i = 0; i < 3000; i++) sizes.push_back(between(1 << 10, 64 << 10));
-    const uint64_t target = uint64_t(1) << 30;
+    uint64_t target = uint64_t(1) << 30;
+    if (const char* mib = std::getenv("QV_BENCH_MIB"); mib && std::atoi(mib) > 0) {
+        target = uint64_t(std::atoi(mib)) << 20;
+        for (size_t& s : sizes)
+            s = std::max<size_t>(1024, size_t(double(s) * double(target) / double(1u << 30)));
+    }
     uint64_t sum = 0;
     for (size_t s : sizes) sum += s;
     while (sum < target) {
-        size_t s = std::min<uint64_t>(between(1 << 20, 4 << 20), target - sum);
+        size_t s = std::min<uint64_t>(
+            std::max<uint64_t>(1024, between(1 << 20, 4 << 20) * target >> 30), target - sum);
         sizes.push_back(s);
         sum += s;
     }
@@ -216,7 +224,9 @@ void wholeInstallation() {
         return;
     }
     fs::path cd = top / "cd", root = top / "root", out = top / "out";
-    std::printf("\nMaking the 1 GiB tree in %s ...\n", cd.c_str());
+    const char* mib = std::getenv("QV_BENCH_MIB");
+    std::printf("\nMaking the %s MiB tree in %s ...\n", mib && std::atoi(mib) > 0 ? mib : "1024",
+                cd.c_str());
     std::fflush(stdout);
     Tree tree = makeTree(cd / "GAME");
 

@@ -64,7 +64,8 @@ protected:
 };
 
 TEST_F(ScreenSide, EscapeAnsweredYesRollsBack) {
-    script("wait 3\nkey Esc\nkey Y\n");
+    // The first Esc closes the ErrProgress notice (no pictures for the bar).
+    script("wait 3\nkey Esc\nwait 3\nkey Esc\nkey Y\n");
     EXPECT_EQ(panelInstalling(), PANEL_QUIT);
     EXPECT_FALSE(fs::exists(game));
     EXPECT_FALSE(mouse_hidden()); // shown for the question, and after the copy
@@ -72,7 +73,7 @@ TEST_F(ScreenSide, EscapeAnsweredYesRollsBack) {
 }
 
 TEST_F(ScreenSide, EscapeAnsweredNoCompletes) {
-    script("wait 3\nkey Esc\nkey N\n");
+    script("wait 3\nkey Esc\nwait 3\nkey Esc\nkey N\n");
     EXPECT_EQ(panelInstalling(), PANEL_DONE);
     EXPECT_EQ(fs::file_size(game / "DATA" / "BIG.DAT"), 20u * 8192);
     EXPECT_TRUE(fs::exists(game / "uninst.log"));

@@ -242,8 +242,8 @@ void typesSelectedCallback(int index) {
     setListDeviceHead(ldDrives, 0);
     selectListItem(ldDrives, 0);
     if (count == 0) {
-        char* text = nullptr;
-        if (cfgGetString(&settings, "Strings", "ErrNoSpace", &text) && text && *text) {
+        const char* text = getString("ErrNoSpace"); // INST_STRING_ERROR when missing
+        if (std::strcmp(text, INST_STRING_ERROR) != 0) {
             windowFillRect(kListX, y4, kListW, 3 * h, 0.0f, 0.0f, 0.0f);
             windowPrintBuf(windowGetPYXID(), text, 255, kListW, y4 + 3 * h, kListX, y4,
                            white() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);

@@ -1,17 +1,21 @@
 // qvscreen: the installer's first screen on a CD, and the toolkit on it.
 //
-//   qvscreen [CD]     CD: a folder holding install.dat; default: the current
-//                     folder
+//   qvscreen [--controls] [CD]
+//                     CD: a folder holding install.dat; default: the current
+//                     folder. --controls opens the page of controls at once.
 //
 // It starts as setup starts: install.dat and its script, the window system
 // at 640x480 in 256 colours through the toolkit (initWindow), the Main
 // window with the [Startup] Font and the Loading2 text, the AAF fonts, and
 // the background of [Install] Background shown in its own palette. Then it
 // lays a darkened panel over the background with a title, a paragraph
-// wrapped in an AAF font with a justified line under it, and three buttons:
-// "Message" opens a message box, "Install" (on the CD's button pictures)
-// counts its presses, "Exit" quits. Esc quits too. "Message" shows the
-// installer's message box (sprintfBox), as its errors appear on the screen.
+// wrapped in an AAF font with a justified line under it, and four buttons:
+// "Message" opens a message box, "Controls" the page of controls (gallery.h:
+// a typed field, a list with its scroll bar, a progress bar, Tab moving the
+// focus), "Install" (on the CD's button pictures) counts its presses, "Exit"
+// quits. Esc quits too. "Message" shows the installer's message box
+// (sprintfBox), as its errors appear on the screen. The mouse cursor is the
+// installer's (initMouse: the script's [Startup] Mouse or the arrow).
 //
 // Exit status: 0 done, 1 the CD or the window system could not be used, 2
 // usage error.
@@ -19,6 +23,7 @@
 #include "install/instlib.h"
 #include "install/instutil.h"
 #include "install/memdbg.h"
+#include "install/mousemgr.h"
 #include "install/settings.h"
 #include "install/toolkit/window.h"
 #include "lib/color/color.h"
@@ -31,6 +36,7 @@
 #include "lib/pyx/pyx.h"
 #include "lib/pyx/text.h"
 #include "lib/pyx/winmain.h"
+#include "tools/qvscreen/gallery.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,15 +50,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kUsage = "usage: qvscreen [CD]\n"
+const char* kUsage = "usage: qvscreen [--controls] [CD]\n"
                      "       qvscreen --help | --version\n";
 
 const char* kHelp =
     "qvscreen shows the installer's first screen from a CD: its background picture in\n"
     "its own palette, and the installer's toolkit on it: a darkened panel with text\n"
     "wrapped in the CD's anti-aliased fonts, buttons with the default bevel and with\n"
-    "the CD's button pictures, and a message box. Esc or Exit quits.\n"
+    "the CD's button pictures, and a message box. Controls opens a page with a text\n"
+    "field, a list with a scroll bar, a progress bar and Tab moving the focus. Esc or\n"
+    "Exit quits.\n"
     "\n"
+    "  --controls    open the page of controls at once (Esc or Close goes back)\n"
     "  CD            a folder holding install.dat (scripts/run-demo.sh makes the demo\n"
     "                CD in BUILD/demo-cd); default: the current folder\n"
     "\n"
@@ -66,10 +75,12 @@ const char* kVersion = "qvscreen 1.0\n";
 // The panel, in the place and size of the installer's install panel.
 constexpr int kPanelX = 90, kPanelW = 460;
 constexpr int kButtonW = 112, kButtonH = 28; // the size of the CD's button pictures
+constexpr int kSmallButtonW = 96;            // the buttons with the default bevel
 
-enum Action { ACTION_NONE, ACTION_MESSAGE, ACTION_INSTALL, ACTION_EXIT };
+enum Action { ACTION_NONE, ACTION_MESSAGE, ACTION_CONTROLS, ACTION_INSTALL, ACTION_EXIT };
 int g_action = ACTION_NONE;
 int g_installs = 0;
+bool g_openControls = false; // --controls
 
 int white() {
     return colorTable[0x7FFF];
@@ -136,9 +147,9 @@ void showStatus(Panel& p, const char* text) {
 
 // A button of the panel: the default bevel with a dark label, or the CD's
 // pictures with a light one.
-void addButton(const char* name, const char* label, int x, int y, int action,
+void addButton(const char* name, const char* label, int x, int y, int w, int action,
                const char* down = nullptr, const char* up = nullptr) {
-    if (!windowAddButton(name, x, y, kButtonW, kButtonH, 0)) return;
+    if (!windowAddButton(name, x, y, w, kButtonH, 0)) return;
     if (down || up) {
         windowAddButtonGfx(name, down, up, nullptr);
         windowSetTextColor(1.0f, 1.0f, 1.0f);
@@ -194,13 +205,18 @@ void demoPanel(bool haveAaf, int mainFont) {
     windowFormatMessage("or to the right.", 20, y2 + 2 * (lh + 4), textW, lh, JUSTIFY_RIGHT);
     windowResetTextAttributes();
 
-    const int gap = (kPanelW - 3 * kButtonW) / 4;
-    addButton("Message", "Message", gap, y3, ACTION_MESSAGE);
-    addButton("Install", "Install", 2 * gap + kButtonW, y3, ACTION_INSTALL, "BUTTOND.PCX",
-              "BUTTONU.PCX");
-    addButton("Exit", "Exit", 3 * gap + 2 * kButtonW, y3, ACTION_EXIT);
+    const int gap = (kPanelW - 3 * kSmallButtonW - kButtonW) / 5;
+    int x = gap;
+    addButton("Message", "Message", x, y3, kSmallButtonW, ACTION_MESSAGE);
+    x += kSmallButtonW + gap;
+    addButton("Controls", "Controls", x, y3, kSmallButtonW, ACTION_CONTROLS);
+    x += kSmallButtonW + gap;
+    addButton("Install", "Install", x, y3, kButtonW, ACTION_INSTALL, "BUTTOND.PCX", "BUTTONU.PCX");
+    x += kButtonW + gap;
+    addButton("Exit", "Exit", x, y3, kSmallButtonW, ACTION_EXIT);
     windowDraw();
     showStatus(panel, "Esc or Exit quits.");
+    if (g_openControls) g_action = ACTION_CONTROLS;
 
     for (;;) {
         int c = getInput();
@@ -219,6 +235,10 @@ void demoPanel(bool haveAaf, int mainFont) {
             sprintfBox("This is the installer's message box.\nIts errors and notes appear "
                        "like this, over the panel.");
             showStatus(panel, "The message box was closed.");
+        } else if (action == ACTION_CONTROLS) {
+            galleryPanel(titleFont, textFont);
+            selectWindow("Panel");
+            showStatus(panel, "Back from the controls.");
         }
         if (c == -1) block_for_tocks(5);
     }
@@ -247,7 +267,7 @@ int pyx_main(int, char**) {
 
     bool haveAaf = FMInit() == 0 && text_add_manager(&aliasMgr) == 0;
     windowSetFont(font);
-    mouse_show();
+    initMouse();
     char* background = nullptr;
     if (cfgGetString(&settings, "Install", "Background", &background) && background &&
         *background && !windowDisplayWithPalette(background, nullptr))
@@ -256,6 +276,7 @@ int pyx_main(int, char**) {
 
     demoPanel(haveAaf, font);
 
+    mouseClose();
     FMExit();
     windowClose();
     settingsClose();
@@ -263,7 +284,12 @@ int pyx_main(int, char**) {
 }
 
 int main(int argc, char** argv) {
-    std::string arg = argc > 1 ? argv[1] : "";
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--controls") == 0) {
+        g_openControls = true;
+        first = 2;
+    }
+    std::string arg = argc > first ? argv[first] : "";
     if (arg == "--help" || arg == "-h") {
         std::fputs(kHelp, stdout);
         std::fputs(kUsage, stdout);
@@ -273,9 +299,9 @@ int main(int argc, char** argv) {
         std::fputs(kVersion, stdout);
         return 0;
     }
-    if (argc > 2 || (!arg.empty() && arg[0] == '-')) {
-        std::fprintf(stderr, "qvscreen: unexpected argument '%s'\n%s", argv[argc > 2 ? 2 : 1],
-                     kUsage);
+    if (argc > first + 1 || (!arg.empty() && arg[0] == '-')) {
+        std::fprintf(stderr, "qvscreen: unexpected argument '%s'\n%s",
+                     argv[argc > first + 1 ? first + 1 : first], kUsage);
         return 2;
     }
     std::error_code ec;

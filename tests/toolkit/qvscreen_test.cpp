@@ -2,6 +2,8 @@
 // packed at test time by qvdat from the demo's install folder, colour
 // table, fonts and pictures: it shows the installer's first screen, answers
 // its buttons, quits on Exit; errors name the folder, usage errors give 2.
+// The page of controls is driven through every control and compared with a
+// stored reference screenshot.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -82,11 +84,11 @@ TEST_F(QvscreenTest, ShowsTheFirstScreenAndAnswersItsButtons) {
     packDemoCd();
     const std::string cd = "'" + (dir / "cd").string() + "'";
     fs::path before = dir / "before.png", pressed = dir / "pressed.png", box = dir / "box.png";
-    // The buttons' row: Message on the left, Install in the middle, Exit on the right.
+    // The buttons' row: Message, Controls, Install, Exit.
     std::string err;
     ASSERT_EQ(run(cd,
                   "wait 3\nmove 100 20\nshot " + before.string() +
-                      "\nmove 320 396\nwait 1\nclick 320 396\nwait 2\nshot " + pressed.string() +
+                      "\nmove 374 396\nwait 1\nclick 374 396\nwait 2\nshot " + pressed.string() +
                       "\nmove 170 396\nwait 1\nclick 170 396\nwait 2\nmove 100 20\nshot " +
                       box.string() + "\nkey Esc\nmove 465 396\nwait 1\nclick 465 396\nwait 2\n",
                   &err),
@@ -117,6 +119,48 @@ TEST_F(QvscreenTest, ShowsTheFirstScreenAndAnswersItsButtons) {
     EXPECT_TRUE(differ(b, c, 200, 280));
 }
 
+// The page of controls after a user's round of it: a name typed and
+// committed, a level picked by its first letter, the scroll bar's thumb
+// dragged (the list follows it), Tab once round every control back to the
+// list, and the progress bar left to fill on the virtual clock. The
+// screenshot must match tests/toolkit/gallery.png pixel for pixel; the same
+// picture is docs/qvscreen-controls.png. To regenerate both after a wanted
+// change of the page, run this test with QV_REGENERATE=1 (it then writes the
+// new screenshot over both files) and look at the picture before committing.
+TEST_F(QvscreenTest, ControlsPageMatchesItsReference) {
+    packDemoCd();
+    fs::path shot = dir / "controls.png", back = dir / "back.png";
+    const std::string script =
+        "wait 3\n"
+        "type Ada Lovelace\nkey Enter\nwait 2\n" // the field has the focus first
+        "key Tab\ntype h\nwait 50\n"             // the list: H picks Harbour Town
+        "move 512 225\nwait 2\npress 512 225\nwait 5\nmove 512 232\nwait 5\n"
+        "move 512 238\nwait 5\nrelease 512 238\nwait 5\n" // the thumb dragged down
+        "key Tab\nkey Tab\nkey Tab\nkey Tab\n"            // Restart, Close, field, list
+        "wait 7000\nmove 600 460\nwait 2\nshot " +
+        shot.string() + "\nkey Esc\nwait 2\nshot " + back.string() + "\nkey Esc\n";
+    std::string err;
+    ASSERT_EQ(run("--controls '" + (dir / "cd").string() + "'", script, &err), 0) << err;
+    fs::path reference = source + "/tests/toolkit/gallery.png";
+    if (std::getenv("QV_REGENERATE")) {
+        fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
+        fs::copy_file(shot, source + "/docs/qvscreen-controls.png",
+                      fs::copy_options::overwrite_existing);
+    }
+    auto got = readShot(shot), want = readShot(reference);
+    ASSERT_EQ(got.size(), size_t(640 * 480 * 3));
+    ASSERT_EQ(want.size(), got.size()) << reference;
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); i += 3)
+        if (got[i] != want[i] || got[i + 1] != want[i + 1] || got[i + 2] != want[i + 2])
+            differing++;
+    EXPECT_EQ(differing, 0u) << "pixels differ from " << reference;
+    // Esc went back to the first page: the gallery's window is gone.
+    auto first = readShot(back);
+    ASSERT_EQ(first.size(), got.size());
+    EXPECT_NE(first, got);
+}
+
 TEST_F(QvscreenTest, ErrorsNameTheFolderAndUsageIsTwo) {
     std::string err;
     EXPECT_EQ(run("'" + (dir / "cd").string() + "'", "", &err), 1);
@@ -125,6 +169,7 @@ TEST_F(QvscreenTest, ErrorsNameTheFolderAndUsageIsTwo) {
     EXPECT_NE(err.find("no such folder"), std::string::npos) << err;
     EXPECT_EQ(run("a b", "", &err), 2);
     EXPECT_EQ(run("--bad", "", &err), 2);
+    EXPECT_EQ(run("--controls a b", "", &err), 2);
     EXPECT_EQ(run("--help", ""), 0);
     EXPECT_EQ(run("--version", ""), 0);
 }

@@ -42,7 +42,10 @@
 //   this host a program file needs the execute bits to be started.
 // - On a display the Escape poll pumps the host's events at most once a
 //   millisecond (every poll still runs, the pump is what costs); headless,
-//   every poll pumps, so a script meets the same block every run.
+//   every poll pumps, so a script meets the same block every run. While the
+//   input recorder records or plays, every poll pumps on a display too: each
+//   poll is a tick of the recorder's clock, and a session recorded in a
+//   window must meet the same block in the same tick when it is replayed.
 // - The screen side asks its cancel question with win_yes_no and shows its
 //   notice with win_msg; when no box can be made there, the question goes to
 //   the system box and the notice to sprintfBox's way. Its background is
@@ -69,6 +72,7 @@
 #include "lib/pyx/input.h"
 #include "lib/pyx/intrface.h"
 #include "lib/pyx/mouse.h"
+#include "lib/pyx/vcr.h"
 
 int currentState = 0;
 
@@ -106,7 +110,7 @@ int screenPoll(void) {
     // screen is pumped at every poll, so scripted runs stay the same.
     static const bool everyPoll = std::strcmp(video_backend_name(), "headless") == 0;
     static std::chrono::steady_clock::time_point last;
-    if (!everyPoll) {
+    if (!everyPoll && vcr_status() == VCR_IDLE) {
         auto now = std::chrono::steady_clock::now();
         if (now - last < std::chrono::milliseconds(1)) return 0;
         last = now;

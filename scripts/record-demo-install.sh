@@ -53,6 +53,9 @@ QV_DEMO_CD=$cd_dir "$src/scripts/run-demo.sh" "$build" cd >"$tmp/cd.txt" 2>&1 ||
 mkdir -p "$tmp/root" "$tmp/xdg"
 unset QV_VIDEO QV_SCRIPT QV_PLAYBACK QV_TRANSCRIPT DEBUGACTIVE
 export QV_ROOT=$tmp/root XDG_DATA_HOME=$tmp/xdg QV_WINDOWED=1 SDL_VIDEODRIVER=x11
+# A sanitizer build (the dev preset) would end with status 1 on what the X11
+# and D-Bus libraries keep until exit, which are not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 (cd "$cd_dir" && QV_RECORD=$tmp/demo_install.vcr exec ./INSTALL) >"$tmp/setup.txt" 2>&1 &
 pid=$!
 

@@ -11,7 +11,8 @@
 // (PYX95_main, which takes the start-up lock and calls pyx_main). pyx_main
 // brings the installer up in a fixed order: the archive install.dat, the
 // script, the host window's name, the source folder, the toolkit at 640x480
-// in 256 colours with the Main window and the Loading2 line, the mouse, the
+// in 256 colours with the Main window and the Loading2 line, the mouse
+// cursor ([Startup] Mouse, hidden until a panel shows it), the
 // install types, the drives, the AAF fonts, the widgets. doInstall shows the
 // install background and runs the three panels (install/panels); cleanup
 // shuts everything down in reverse order and, after a finished install,
@@ -50,6 +51,7 @@
 #include "install/instsys.h"
 #include "install/instutil.h"
 #include "install/memdbg.h"
+#include "install/mousemgr.h"
 #include "install/panels.h"
 #include "install/settings.h"
 #include "install/toolkit/widget.h"
@@ -145,6 +147,7 @@ void cleanup() {
     freeDriveSizes();
     FMExit();
     widgetsClose();
+    mouseClose();
     windowClose();
     instDebugPrintf("done.\n");
     if (runExternals) {
@@ -175,6 +178,7 @@ int pyx_main(int, char**) {
     const char* loading = getString("Loading2");
     windowPrint(loading, 0, 0, 0, colorTable[0x7FFF] | TEXT_NO_FILL);
     windowDrawRect(0, 0, text_width(loading), text_height());
+    initMouse(); // [Startup] Mouse, or the arrow
     // The panels show the cursor when they want it.
     mouse_hide();
 

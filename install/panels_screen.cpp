@@ -2,16 +2,15 @@
 // screen (see panels.h). The installing steps behind them are panels.cpp.
 //
 // Index
-//   drawing ............. colours, dimmedWindow, bevel, translucentButton
+//   drawing ............. colours, bevel, translucentButton
 //   install panel ....... layout, callbacks, panelInstall
 //   finish panel ........ panelFinish
 //
 // Decisions of this module:
-// - The panels' boxes are the screen behind them darkened, framed with a
-//   bevel; their buttons are that background lightened (up) or darkened
-//   (down) under the label, so they look like glass over the picture. Both
-//   are drawn here from the intensity table until the toolkit's own dimmed
-//   windows and translucent buttons are in the library.
+// - The panels' boxes are the screen behind them darkened and framed
+//   (createDimmedWindow); their buttons are that background bevelled raised,
+//   and sunken while pressed (windowAddTranslucentButton), so they look like
+//   glass over the picture.
 // - Next accepts the panel only through installPanelNext, the checks the
 //   unattended install makes too. A refused Next leaves the panel as it was.
 // - The type list shows a type's display text; a type whose text is empty
@@ -34,7 +33,6 @@
 
 #include "install/instsys.h"
 #include "install/instutil.h"
-#include "install/memdbg.h"
 #include "install/settings.h"
 #include "install/toolkit/controls.h"
 #include "install/toolkit/scroll.h"
@@ -42,7 +40,6 @@
 #include "install/toolkit/window.h"
 #include "lib/color/color.h"
 #include "lib/pyx/button.h"
-#include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
 #include "lib/pyx/intrface.h"
 #include "lib/pyx/kb.h"
@@ -91,88 +88,17 @@ int lightYellow() {
     return colour(0x7FEB);
 }
 
-// A factor of the intensity table: 128 keeps a colour.
-int level(float factor) {
-    int l = static_cast<int>(factor * 128.0f);
-    return l < 0 ? 0 : l > 255 ? 255 : l;
+// A bevel of border pixels round the box (x, y, w, h) of the current window;
+// f1 shades the top and left edges, f2 the bottom and right ones.
+void bevel(int x, int y, int w, int h, int border, float f1, float f2) {
+    bevelBox(windowGetBuffer(), windowWidth(), windowHeight(), x, y, w, h, border, f1, f2);
 }
 
-// Shades a w x h block of a buffer in place.
-void shade(unsigned char* buf, int pitch, int x, int y, int w, int h, float factor) {
-    int l = level(factor);
-    for (int row = y; row < y + h; row++)
-        for (int col = x; col < x + w; col++)
-            buf[row * pitch + col] = intensityColorTable[buf[row * pitch + col]][l];
-}
-
-// A bevel of border pixels round the box (x, y, w, h) of the current window:
-// the top and left edges shaded by dark, the bottom and right ones by light,
-// so the box looks sunk into the panel.
-void bevel(int x, int y, int w, int h, int border, float dark, float light) {
-    unsigned char* buf = windowGetBuffer();
-    int pitch = windowWidth(), height = windowHeight();
-    if (!buf || x < 0 || y < 0 || w <= 2 * border || h <= 2 * border || x + w > pitch ||
-        y + h > height)
-        return;
-    for (int i = 0; i < border; i++) {
-        shade(buf, pitch, x + i, y + i, w - 2 * i, 1, dark);                  // top
-        shade(buf, pitch, x + i, y + i + 1, 1, h - 2 * i - 1, dark);          // left
-        shade(buf, pitch, x + i + 1, y + h - 1 - i, w - 2 * i - 1, 1, light); // bottom
-        shade(buf, pitch, x + w - 1 - i, y + i + 1, 1, h - 2 * i - 2, light); // right
-    }
-}
-
-// A window whose background is the main window's picture behind it darkened
-// by factor and framed with a bevel of border pixels. Its slot, or -1.
-int dimmedWindow(const char* name, int x, int y, int w, int h, float factor, int border) {
-    int mainSlot = selectWindow("Main");
-    if (mainSlot == -1) return -1;
-    int mainId = windowGetPYXID();
-    int slot = createWindow(name, x, y, w, h, black(), 0);
-    if (slot == -1) return -1;
-    const unsigned char* below = win_get_buf(mainId);
-    unsigned char* buf = win_get_buf(windows[slot].winId);
-    int mainW = win_width(mainId), mainH = win_height(mainId);
-    if (!below || !buf) return slot;
-    int l = level(factor);
-    for (int row = 0; row < h; row++)
-        for (int col = 0; col < w; col++) {
-            int sx = x + col, sy = y + row;
-            unsigned char c = sx >= 0 && sy >= 0 && sx < mainW && sy < mainH
-                                  ? below[sy * mainW + sx]
-                                  : static_cast<unsigned char>(black());
-            buf[row * w + col] = intensityColorTable[c][l];
-        }
-    selectWindowID(slot);
-    bevel(0, 0, w, h, border, 1.5f, 0.5f);
-    return slot;
-}
-
-// A button of the current window that shows the window's pixels under it,
-// lightened when up and darkened when down, with a bevel and the label in
-// white. 1, or 0 when the button cannot be made.
+// A translucent button of the current window with its label and handler.
+// 1, or 0 when the button cannot be made.
 int translucentButton(const char* name, int x, int y, int w, int h, const char* label,
                       WindowButtonFunc func, int arg) {
-    unsigned char* buf = windowGetBuffer();
-    int pitch = windowWidth();
-    if (!buf || x < 0 || y < 0 || x + w > pitch || y + h > windowHeight()) return 0;
-    size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
-    auto* up = static_cast<unsigned char*>(mymalloc(size, "panels", __LINE__));
-    auto* down = static_cast<unsigned char*>(mymalloc(size, "panels", __LINE__));
-    for (int row = 0; row < h; row++) {
-        std::memcpy(up + row * w, buf + (y + row) * pitch + x, static_cast<size_t>(w));
-        std::memcpy(down + row * w, buf + (y + row) * pitch + x, static_cast<size_t>(w));
-    }
-    shade(up, w, 0, 0, w, h, 1.3f);
-    shade(down, w, 0, 0, w, h, 0.75f);
-    const int hi = lightGrey(), lo = black();
-    draw_shaded_box(up, w, 0, 0, w - 1, h - 1, hi, lo);
-    draw_shaded_box(down, w, 0, 0, w - 1, h - 1, lo, hi);
-    int ok = windowAddButton(name, x, y, w, h, 0) &&
-             windowAddButtonBuf(name, down, up, nullptr, w, h, w);
-    myfree(up, "panels", __LINE__);
-    myfree(down, "panels", __LINE__);
-    if (!ok) return 0;
+    if (!windowAddTranslucentButton(name, x, y, w, h, 0, windowWidth())) return 0;
     windowResetTextAttributes(); // white with a shadow, the panels' style
     windowAddButtonText(name, label);
     windowAddButtonCfunc(name, func, arg);
@@ -394,11 +320,10 @@ int panelInstall(void) {
     layout(h, t);
     const int H = point[7];
 
-    if (dimmedWindow("installpanel", kPanelX, (480 - H) / 2, kPanelW, H, 0.6f, 4) == -1) {
-        selectWindow("Main");
-        return PANEL_NO_WINDOW;
-    }
     selectWindow("Main");
+    if (!createDimmedWindow("installpanel", kPanelX, (480 - H) / 2, kPanelW, H, 0.6f,
+                            WINDOW_MOVE_ON_TOP))
+        return PANEL_NO_WINDOW;
     pushWindow("InstallPanel");
     initControls();
     char* text = nullptr;
@@ -511,11 +436,9 @@ int panelFinish(void) {
         instDebugPrintf("Displaying screen, %s ...\n", background);
         windowDisplayWithPalette(background, nullptr);
     }
-    if (dimmedWindow("Finished", x, y, kFinishW, kFinishH, 0.65f, 4) == -1) {
-        selectWindow("Main");
-        return PANEL_NO_BOX;
-    }
     selectWindow("Main");
+    if (!createDimmedWindow("Finished", x, y, kFinishW, kFinishH, 0.65f, WINDOW_MOVE_ON_TOP))
+        return PANEL_NO_BOX;
     pushWindow("Finished");
     initControls();
 

@@ -635,7 +635,7 @@ const Fault kFaults[] = {
      }},
     {"CursorMissing",
      [](Cd& c) {
-         int l = Cd::insertAfter(c.ini(), "[Startup]", "Mouse=ARROW.PCX");
+         int l = Cd::replace(c.ini(), "Mouse=", "Mouse=ARROW.PCX");
          return std::vector<std::string>{Cd::at(INI, l) + "[Startup] Mouse names \"ARROW.PCX\", "
                                                           "which install.dat does not hold"};
      }},

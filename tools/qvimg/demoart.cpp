@@ -14,6 +14,9 @@
 //   BUTTONU.png    112 x 28   a button without a label (the toolkit prints
 //                             one), up; its rounded corners transparent
 //   BUTTOND.png    112 x 28   the same button, pressed
+//   MOUSE.png      12 x 19    the installer's cursor: a gold arrow with a dark
+//                             outline, its tip (the hot spot) at the top left,
+//                             the rest transparent
 //
 // Pictures are drawn in true colour with soft gradients; qvimg's error
 // diffusion brings them to 256 colours. The title uses the 5 x 7 font of
@@ -207,6 +210,30 @@ Canvas button(bool down) {
     return c;
 }
 
+// The cursor: 'o' outline, '#' inside, '.' transparent. The installer takes
+// the first opaque pixel as the hot spot, so the tip comes first.
+Canvas cursor() {
+    static const char* const rows[] = {
+        "o...........", "oo..........", "o#o.........", "o##o........", "o###o.......",
+        "o####o......", "o#####o.....", "o######o....", "o#######o...", "o########o..",
+        "o#########o.", "o######ooooo", "o###o##o....", "o##oo##o....", "o#o..o##o...",
+        "oo...o##o...", "o.....o##o..", "......o##o..", ".......oo...",
+    };
+    const int W = 12, H = int(sizeof rows / sizeof rows[0]);
+    Canvas c(W, H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            char p = rows[y][x];
+            if (p == '.')
+                c.clear(x, y);
+            else if (p == 'o')
+                c.set(x, y, Rgb{40, 22, 14}); // dark, but not the transparent black
+            else
+                c.set(x, y, mix(Rgb{255, 240, 170}, Rgb{232, 150, 40}, double(y) / (H - 1)));
+        }
+    return c;
+}
+
 bool writePng(const std::string& path, const Canvas& c) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -227,7 +254,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::puts("usage: qvdemoart DIR\n"
                   "Draws the demo CD's pictures into DIR as PNG files: BACKGRND.png, TITLE.png,\n"
-                  "PROGEMPT.png, PROGFULL.png, BUTTONU.png and BUTTOND.png.");
+                  "PROGEMPT.png, PROGFULL.png, BUTTONU.png, BUTTOND.png and MOUSE.png.");
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -248,6 +275,7 @@ int main(int argc, char** argv) {
               writePng(dir + "/PROGEMPT.png", progress(false)) &&
               writePng(dir + "/PROGFULL.png", progress(true)) &&
               writePng(dir + "/BUTTONU.png", button(false)) &&
-              writePng(dir + "/BUTTOND.png", button(true));
+              writePng(dir + "/BUTTOND.png", button(true)) &&
+              writePng(dir + "/MOUSE.png", cursor());
     return ok ? 0 : 1;
 }

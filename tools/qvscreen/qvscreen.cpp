@@ -30,7 +30,6 @@
 #include "lib/config/config.h"
 #include "lib/host/host.h"
 #include "lib/pyx/button.h"
-#include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
 #include "lib/pyx/mouse.h"
 #include "lib/pyx/pyx.h"
@@ -98,25 +97,6 @@ int scriptNumber(const char* section, const char* key, int fallback) {
     return cfgGetValue(&settings, section, key, &v) ? v : fallback;
 }
 
-// A window whose background is the screen behind it darkened to factor
-// (1.0 keeps it), framed with a bevel: the installer's dimmed panel.
-int dimmedWindow(const char* name, int x, int y, int w, int h, float factor) {
-    int slot = createWindow(name, x, y, w, h, colorTable[0], 0);
-    if (slot == -1) return -1;
-    int main = windowGetSpecificPYXID(0);
-    const unsigned char* below = win_get_buf(main);
-    unsigned char* buf = win_get_buf(windows[slot].winId);
-    int level = int(factor * 65536.0f) >> 9;
-    int mainW = win_width(main);
-    for (int row = 0; row < h; row++)
-        for (int col = 0; col < w; col++)
-            buf[row * w + col] = intensityColorTable[below[(y + row) * mainW + x + col]][level];
-    const int light = colorTable[0x6F7B], dark = colorTable[0x0000];
-    draw_shaded_box(buf, w, 0, 0, w - 1, h - 1, light, dark);
-    draw_shaded_box(buf, w, 1, 1, w - 2, h - 2, dark, light);
-    return slot;
-}
-
 void onButton(int action, int event) {
     if (event == EVENT_RELEASE) g_action = action;
 }
@@ -178,8 +158,8 @@ void demoPanel(bool haveAaf, int mainFont) {
     const int y0 = 14, y1 = y0 + th + 12, y2 = y1 + paragraphH + 10, y3 = y2 + 3 * lh + 16;
     const int statusY = y3 + kButtonH + 10;
     const int panelH = statusY + lh + 14;
-    int slot = dimmedWindow("Panel", kPanelX, 124, kPanelW, panelH, 0.6f);
-    if (slot == -1) return;
+    selectWindow("Main");
+    if (!createDimmedWindow("Panel", kPanelX, 124, kPanelW, panelH, 0.6f, 0)) return;
     pushWindow("Panel");
     Panel panel;
     panel.id = windowGetPYXID();

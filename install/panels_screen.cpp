@@ -14,7 +14,10 @@
 // - Next accepts the panel only through installPanelNext, the checks the
 //   unattended install makes too. A refused Next leaves the panel as it was.
 // - The type list shows a type's display text; a type whose text is empty
-//   shows its key, so no row is blank.
+//   shows its key, so no row is blank. Both lists centre their rows, as
+//   every list device does, so a row wider than its list shows its middle;
+//   qvlint names a display text or drive line that does not fit, so that a
+//   CD ships with texts that do.
 // - The drive list follows the selected type at once, whether the selection
 //   moved by a key, a click, type-ahead or a scroll button (the list reports
 //   some of those only after a pause), so Next always checks the drives that

@@ -462,6 +462,14 @@ const Fault kFaults[] = {
          return std::vector<std::string>{Cd::at(INI, l) + "[Strings] Loading2 is ..."};
      }},
 
+    {"TypeTextWiderThanTheList", // the list centres it: both ends would be lost
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "FullName=Typical",
+                             "FullName=Typical: three levels, the music, the manual and the "
+                             "editor (%.1f MB)");
+         return std::vector<std::string>{Cd::at(INI, l) + "[Typical] FullName is ..."};
+     }},
+
     // ---- install types and file lists
     {"SpaceBeforeTheComma",
      [](Cd& c) {
@@ -502,7 +510,8 @@ const Fault kFaults[] = {
      [](Cd& c) {
          std::string name = "Full - " + std::string(80, '-') + " (%.1f MB)";
          int l = Cd::replace(c.ini(), "FullName=Full", "FullName=" + name);
-         return std::vector<std::string>{Cd::at(INI, l) + "the display text ..."};
+         return std::vector<std::string>{Cd::at(INI, l) + "the display text ...",
+                                         Cd::at(INI, l) + "[Full] FullName is ..."};
      }},
     {"FileMissingFromTheCd",
      [](Cd& c) {

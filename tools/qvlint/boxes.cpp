@@ -22,8 +22,11 @@
 //     lists, the button labels (a button is its label and 45 pixels, and
 //     Exit and Next must both fit the 460-pixel panel: 185 for a label), and
 //     the finish box's message, wrapped in 340 by 180 pixels.
-// Not covered: the install types' display texts (their sections are named by
-// the script; initInstTypes' own checks cover their formats). The launcher
+//   - the install types' display texts, as initInstTypes made them (its own
+//     checks cover their formats), one line each in the 270-pixel type list
+//     when there is more than one type. The list centres its rows, so a
+//     text that is too wide loses both its ends, its first words included.
+// Not covered: the launcher
 // draws no text of the CD's (its caption belongs to the desktop, its
 // messages are system boxes that wrap).
 #include "install/instutil.h"
@@ -206,4 +209,12 @@ void lintTextFit(LintContext& c) {
         }
         measure(c, box, text, c.script.lineOf(box.section, box.key));
     }
+    if (numInstTypes > 1)
+        for (int i = 0; i < numInstTypes && i < INST_MAX_TYPES; i++) {
+            const InstallType& t = instTypes[i];
+            const LintBox box{t.name, "FullName", "the type list", "Startup", "Font", 270,
+                              1,      false};
+            measure(c, box, t.fullName[0] ? t.fullName : t.name,
+                    c.script.lineOf(t.name, "FullName"));
+        }
 }

@@ -6,7 +6,8 @@
 // Writes into DIR:
 //   BACKGRND.png   640 x 480  the installer's background: a dusk sky with
 //                             stars and a moon over three ranges of hills, a
-//                             watchtower, the title at the top left
+//                             watchtower, the title along the top, above
+//                             the panels
 //   PROGEMPT.png   400 x 20   the empty progress bar: a sunken trough
 //   PROGFULL.png   400 x 20   the full progress bar: a glowing gold fill
 //   TITLE.png      640 x 480  the demo game's title screen: the same scene,
@@ -82,7 +83,10 @@ double ridge(double x, double base, double a1, double f1, double a2, double f2, 
            0.35 * a2 * std::sin(x / (f2 * 0.37) + phase);
 }
 
-Canvas background(const char* subtitle) {
+// The title sits at the top left, the subtitle under it; with oneLine the
+// subtitle goes beside it, so that both stay above the installer's panels
+// (the install panel reaches up to about 50 pixels from the top).
+Canvas background(const char* subtitle, bool oneLine) {
     const int W = 640, H = 480;
     Canvas c(W, H);
     const Rgb zenith{8, 10, 40}, middle{52, 38, 98}, horizon{226, 124, 70};
@@ -154,10 +158,11 @@ Canvas background(const char* subtitle) {
         }
     // The title.
     const Rgb gold{255, 206, 92}, shadow{30, 14, 10};
-    text(c, 28, 30, "QUORVALE", 5, shadow);
-    text(c, 25, 27, "QUORVALE", 5, gold);
-    text(c, 27, 78, subtitle, 3, shadow);
-    text(c, 25, 76, subtitle, 3, Rgb{255, 236, 196});
+    const int ty = oneLine ? 6 : 27, sx = oneLine ? 285 : 25, sy = oneLine ? 20 : 76;
+    text(c, 28, ty + 3, "QUORVALE", 5, shadow);
+    text(c, 25, ty, "QUORVALE", 5, gold);
+    text(c, sx + 2, sy + 2, subtitle, 3, shadow);
+    text(c, sx, sy, subtitle, 3, Rgb{255, 236, 196});
     return c;
 }
 
@@ -270,8 +275,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    bool ok = writePng(dir + "/BACKGRND.png", background("SETUP")) &&
-              writePng(dir + "/TITLE.png", background("DEMO")) &&
+    bool ok = writePng(dir + "/BACKGRND.png", background("SETUP", true)) &&
+              writePng(dir + "/TITLE.png", background("DEMO", false)) &&
               writePng(dir + "/PROGEMPT.png", progress(false)) &&
               writePng(dir + "/PROGFULL.png", progress(true)) &&
               writePng(dir + "/BUTTONU.png", button(false)) &&

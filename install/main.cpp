@@ -1,7 +1,8 @@
 // main: the setup program.
 //
 //   setup                           the installer on the 640x480 screen
-//   setup /S [/TYPE=name] [/D=path] installs without a screen (install/unattended)
+//   setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=path]
+//                                  installs without a screen (install/unattended)
 //   setup /VERIFY | /REPAIR        checks the installation against the CD, or
 //                                  copies missing and changed files again
 //                                  (install/verify)
@@ -14,7 +15,9 @@
 // in 256 colours with the Main window and the Loading2 line, the mouse
 // cursor ([Startup] Mouse, hidden until a panel shows it), the
 // install types, the drives, the AAF fonts, the widgets. doInstall shows the
-// install background and runs the three panels (install/panels); cleanup
+// install background and runs the panels (install/panels): the licence when
+// the script has [License], install, installing, finish, and the readme when
+// it has [Readme]; cleanup
 // shuts everything down in reverse order and, after a finished install,
 // starts the end programs of [End]: ConfigExe and Run waited for, Run2 not.
 // Then the memory still held is reported on the debug channel.
@@ -35,8 +38,15 @@
 //   does: 0 everything was installed; 1 something could not be installed
 //   and was kept, or nothing could start (no install type, the screen, a
 //   second copy already running, the install panel without its window);
-//   3 the user left without installing (Exit on the install panel), or
-//   cancelled, or had a faulty installation removed, so nothing is left.
+//   3 the user left without installing (Exit on the install panel, Decline
+//   on the licence panel), or cancelled, or had a faulty installation
+//   removed, so nothing is left.
+// - A licence text the script names but install.dat lacks stops the
+//   installer after its message box, with status 1 and nothing installed: a
+//   licence the user cannot read cannot be accepted. A missing readme only
+//   shows its box: the product is installed by then.
+// - The readme panel follows the finish panel whenever the product stays
+//   installed (also when some items failed), and not after a roll-back.
 // - A panel that cannot make its window stops the installation there: the
 //   installing panel never runs without a chosen type and folder, which only
 //   the install panel gives it.
@@ -75,7 +85,7 @@ int runExternals = 0;
 namespace {
 
 constexpr const char* kUsage = "usage: setup\n"
-                               "       setup /S [/TYPE=name] [/D=folder]\n"
+                               "       setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=folder]\n"
                                "       setup /VERIFY | /REPAIR\n"
                                "       setup --help | --version\n";
 
@@ -86,6 +96,8 @@ constexpr const char* kHelp =
     "\n"
     "  /S             install unattended: no screen, no questions; one line per\n"
     "                 step on standard output, messages on standard error\n"
+    "  /ACCEPTLICENSE accept the product's licence with /S (needed when the CD\n"
+    "                 has one; the screen shows it instead)\n"
     "  /TYPE=name     the install type (a key of [Install] InstallTypes; default:\n"
     "                 the first type)\n"
     "  /D=folder      where to install, as on the install panel: C:\\GAMES\\X, or\n"
@@ -97,7 +109,8 @@ constexpr const char* kHelp =
     "\n"
     "Ctrl+C during an unattended copy cancels the installation and rolls it back.\n"
     "Exit status: 0 everything installed, 1 something could not be installed (the\n"
-    "count is printed with /S) or nothing could be, 2 usage error, 3 left without\n"
+    "count is printed with /S) or nothing could be, 2 usage error (/S without\n"
+    "/ACCEPTLICENSE on a CD with a licence among them), 3 left without\n"
     "installing, or cancelled and rolled back.\n"
     "Exit status with /VERIFY and /REPAIR: 0 every file is as on the CD (all put\n"
     "back), 1 files are missing or changed (not all could be put back), 2 usage\n"
@@ -119,6 +132,16 @@ void doInstall() {
     instDebugPrintf("Loading install background, %s...\n", background ? background : "");
     if (background && *background) windowDisplayWithPalette(background, nullptr);
 
+    // The licence, when the script has one, before anything is chosen:
+    // Decline leaves as Exit does; a licence that cannot be shown cannot be
+    // accepted, so the installer stops there (its box named the file).
+    if (textPanelFile(TEXT_PANEL_LICENSE)) {
+        int answer = panelLicense();
+        if (answer != PANEL_DONE) {
+            screenStatus = answer == PANEL_QUIT ? UNATTENDED_CANCELLED : UNATTENDED_FAILED;
+            return;
+        }
+    }
     int result = panelInstall();
     if (result == PANEL_QUIT) {
         screenStatus = UNATTENDED_CANCELLED;
@@ -140,6 +163,9 @@ void doInstall() {
     // but runs no end program.
     screenStatus = failed ? UNATTENDED_FAILED : UNATTENDED_OK;
     if (result == PANEL_DONE) runExternals = 1;
+    // The readme of the installed product; one that cannot be read is named
+    // in a box and the installation stands.
+    if (textPanelFile(TEXT_PANEL_README)) panelReadme();
 }
 
 void cleanup() {

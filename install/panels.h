@@ -8,6 +8,8 @@
 //                         fileListEntryIsSafe, TRANSFER_BLOCK, TRANSFER_PIECE
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   finish panel ........ panelFinish
+//   text panels ......... TEXT_PANEL_*, textPanelFile, textPanelLoad, textPanelNormalize,
+//                         panelLicense, panelReadme
 //   outcome ............. installFailures, rollBackInstall
 //
 // The installation is one sequence of steps whatever shows it: the panels
@@ -163,6 +165,44 @@ int copyUninstallToWindows(void);
 // PANEL_DONE, PANEL_QUIT after a roll-back, PANEL_NO_BOX when the box cannot
 // be made.
 int panelFinish(void);
+
+// ---- Text panels -------------------------------------------------------------------
+
+// The two optional text panels: the licence before the install panel
+// ([License] TextFile) and the readme after the finish panel ([Readme]
+// TextFile). Their texts are members of install.dat in the Windows code page.
+enum { TEXT_PANEL_LICENSE = 0, TEXT_PANEL_README = 1 };
+
+// The member the script names for the panel, or null when the script has
+// none (no section, or an empty TextFile): then the panel is not shown.
+const char* textPanelFile(int which);
+
+// Reads the panel's member as text (textPanelNormalize applied): a tracked
+// buffer (myfree), or null when the member cannot be read.
+char* textPanelLoad(const char* member);
+
+// The message box of a text that cannot be read: [Strings] ErrTextFile with
+// the member's name (plain English when the CD has no such text).
+void textPanelError(const char* member);
+
+// Makes the bytes of a text file fit for the panel, in place, returning the
+// new length: CR LF and a lone CR become LF, a tab four spaces' worth of one
+// space (the tab is made one space: the panel keeps no columns), a leading
+// UTF-8 byte order mark and every other control byte (NUL included) are
+// dropped. The result is NUL-terminated within size + 1 bytes.
+size_t textPanelNormalize(char* text, size_t size);
+
+// The licence panel on the screen: the script's [Install] Title over the
+// text in a scrolling box, Decline and Accept. Up, Down, Page Up, Page Down,
+// Home, End and the arrow buttons scroll; Tab, Left and Right move between
+// the buttons; Enter or space presses one; Esc is Decline. PANEL_DONE
+// (Accept), PANEL_QUIT (Decline), PANEL_NO_WINDOW (no window, or the text
+// cannot be read: ErrTextFile names it).
+int panelLicense(void);
+
+// The readme panel: the same box with OK alone (Esc is OK too). PANEL_DONE,
+// or PANEL_NO_WINDOW as above.
+int panelReadme(void);
 
 // ---- Outcome ---------------------------------------------------------------------------
 

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "install/datafile.h"
 #include "install/instsys.h"
 #include "install/instutil.h"
 #include "install/settings.h"
@@ -70,7 +71,7 @@ enum {
 };
 
 // Button values of doButtonProc.
-enum { BUTTON_OK = 0, BUTTON_NEXT = 1, BUTTON_EXIT = 2 };
+enum { BUTTON_OK = 0, BUTTON_NEXT = 1, BUTTON_EXIT = 2, BUTTON_ACCEPT = 3, BUTTON_DECLINE = 4 };
 
 int colour(int rgb555) {
     return colorTable[rgb555 & 0x7FFF];
@@ -284,16 +285,22 @@ bool shiftHeld() {
 
 void doButtonProc(int value, int event) {
     if (event == EVENT_PRESS) {
-        const char* name = value == BUTTON_NEXT ? "Next" : value == BUTTON_EXIT ? "Exit" : "OK";
+        const char* name = value == BUTTON_NEXT      ? "Next"
+                           : value == BUTTON_EXIT    ? "Exit"
+                           : value == BUTTON_ACCEPT  ? "Accept"
+                           : value == BUTTON_DECLINE ? "Decline"
+                                                     : "OK";
         setControlFocusByName(name);
         return;
     }
     if (event != EVENT_RELEASE) return;
     switch (value) {
         case BUTTON_EXIT:
+        case BUTTON_DECLINE:
             currentState = PANEL_QUIT;
             break;
         case BUTTON_OK:
+        case BUTTON_ACCEPT:
             currentState = PANEL_DONE;
             break;
         case BUTTON_NEXT: {
@@ -495,4 +502,304 @@ int panelFinish(void) {
         }
     }
     return currentState;
+}
+
+// ---- Text panels -------------------------------------------------------------------
+
+namespace {
+
+constexpr int kTextW = 560, kTextH = 420;
+constexpr int kScrollW = 15; // the arrow buttons and the track beside the text
+
+// The panel being shown: its wrapped lines and the box they scroll in.
+struct TextView {
+    char** lines = nullptr;
+    int count = 0;
+    int head = 0;                 // the first line shown
+    int x = 0, y = 0, w = 0, h = 0; // the text box in the panel's window
+    int rows = 0;                 // lines the box shows
+    int lineH = 0;
+    int trackX = 0, trackY = 0, trackH = 0; // the scroll track between the arrow buttons
+    unsigned char* under = nullptr;      // the panel's pixels under the box
+    unsigned char* underTrack = nullptr; // and under the track
+};
+
+TextView view;
+
+// Puts back the saved pixels of the rectangle (x, y, w, h) of the current
+// window; save is 1 to take them instead.
+void keepPixels(unsigned char* store, int x, int y, int w, int h, bool save) {
+    unsigned char* buf = windowGetBuffer();
+    int pitch = windowWidth();
+    if (!buf || !store) return;
+    for (int row = 0; row < h; row++) {
+        unsigned char* screen = buf + (y + row) * pitch + x;
+        unsigned char* kept = store + row * w;
+        if (save)
+            std::memcpy(kept, screen, size_t(w));
+        else
+            std::memcpy(screen, kept, size_t(w));
+    }
+}
+
+int maxHead() {
+    return view.count > view.rows ? view.count - view.rows : 0;
+}
+
+// Draws the visible lines and the thumb of the track.
+void drawTextView() {
+    keepPixels(view.under, view.x, view.y, view.w, view.h, false);
+    if (view.trackH > 0)
+        keepPixels(view.underTrack, view.trackX, view.trackY, kScrollW, view.trackH, false);
+    const int winId = windowGetPYXID();
+    const int colourWord = white() | TEXT_NO_FILL | TEXT_SHADOW;
+    for (int i = 0; i < view.rows && view.head + i < view.count; i++) {
+        const char* line = view.lines[view.head + i];
+        windowPrintBuf(winId, line, int(std::strlen(line)), view.w, view.y + view.h, view.x,
+                       view.y + i * view.lineH, colourWord, JUSTIFY_LEFT);
+    }
+    if (view.count > view.rows && view.trackH > 6) {
+        // The thumb: as long as the shown part is of the whole, lightened.
+        int thumbH = view.trackH * view.rows / view.count;
+        if (thumbH < 6) thumbH = 6;
+        int thumbY = view.trackY + (view.trackH - thumbH) * view.head / maxHead();
+        unsigned char* buf = windowGetBuffer();
+        if (buf) shade(buf, windowWidth(), view.trackX + 2, thumbY, kScrollW - 4, thumbH, 1.6f);
+    }
+    windowDraw();
+}
+
+void scrollTextTo(int head) {
+    if (head > maxHead()) head = maxHead();
+    if (head < 0) head = 0;
+    if (head == view.head) return;
+    view.head = head;
+    drawTextView();
+}
+
+void onTextScroll(int value, int event) {
+    if (event == EVENT_PRESS) scrollTextTo(view.head + (value == 0 ? -1 : 1));
+}
+
+// The scrolling keys; 1 when key was one of them.
+int textScrollKey(int key) {
+    switch (key) {
+        case KEY_UP:
+            scrollTextTo(view.head - 1);
+            return 1;
+        case KEY_DOWN:
+            scrollTextTo(view.head + 1);
+            return 1;
+        case SCROLL_KEY_PGUP:
+            scrollTextTo(view.head - (view.rows > 1 ? view.rows - 1 : 1));
+            return 1;
+        case SCROLL_KEY_PGDN:
+            scrollTextTo(view.head + (view.rows > 1 ? view.rows - 1 : 1));
+            return 1;
+        case SCROLL_KEY_HOME:
+            scrollTextTo(0);
+            return 1;
+        case SCROLL_KEY_END:
+            scrollTextTo(maxHead());
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// The buttons' input: Left and Right move between them (Up and Down scroll).
+int doTextButtonInput(int key) {
+    switch (key) {
+        case KEY_ENTER:
+        case KEY_SPACE:
+            pressFocusedButton();
+            break;
+        case KEY_LEFT:
+            setPreviousControl();
+            break;
+        case KEY_RIGHT:
+            setNextControl();
+            break;
+        default:
+            break;
+    }
+    return key;
+}
+
+void releaseTextPanel() {
+    if (view.lines) windowFreeWordList(view.lines, view.count);
+    if (view.under) myfree(view.under, "panels", __LINE__);
+    if (view.underTrack) myfree(view.underTrack, "panels", __LINE__);
+    view = TextView{};
+    controlsClose();
+    deleteWindow("TextPanel");
+    popWindow();
+}
+
+// Both panels: the text in its box, and Decline (licence only) with Accept,
+// or OK. See panelLicense.
+int textPanel(int which) {
+    currentState = 0;
+    const char* member = textPanelFile(which);
+    char* text = member ? textPanelLoad(member) : nullptr;
+    if (!text) {
+        textPanelError(member ? member : "");
+        return PANEL_NO_WINDOW;
+    }
+    const int x = (640 - kTextW) / 2, y = (480 - kTextH) / 2;
+    if (dimmedWindow("textpanel", x, y, kTextW, kTextH, 0.55f, 4) == -1) {
+        myfree(text, "panels", __LINE__);
+        selectWindow("Main");
+        return PANEL_NO_WINDOW;
+    }
+    selectWindow("Main");
+    pushWindow("TextPanel");
+    initControls();
+
+    const int mainFont = windowGetFont();
+    const int titleFont = scriptNumber("Install", "TitleFont", 0);
+    text_font(titleFont);
+    const int t = text_height();
+    char* titleText = nullptr;
+    cfgGetString(&settings, "Install", "Title", &titleText);
+    windowSetFont(titleFont);
+    windowPrintBuf(windowGetPYXID(), titleText ? titleText : "", 255, kTextW, kTextH, 0, 10,
+                   white() | TEXT_NO_FILL, JUSTIFY_CENTER);
+    windowSetFont(mainFont);
+    text_font(mainFont);
+    const int h = text_height();
+
+    // The buttons along the bottom, the text box above them.
+    const bool license = which == TEXT_PANEL_LICENSE;
+    const char* accept = getString(license ? "ButtonAccept" : "ButtonOK");
+    const char* decline = license ? getString("ButtonDecline") : "";
+    int wa = text_width(accept), wd = text_width(decline);
+    const int bw = 45 + (wa > wd ? wa : wd), bh = h + 7;
+
+    view.lineH = h > 0 ? h : 1;
+    view.x = 20;
+    view.y = 10 + t + 15;
+    view.w = kTextW - 40 - 4 - kScrollW;
+    const int boxBottom = kTextH - bh - 20 - 10;
+    view.rows = (boxBottom - view.y) / view.lineH;
+    if (view.rows < 1) view.rows = 1;
+    view.h = view.rows * view.lineH;
+    view.lines = windowWordWrap(text, view.w, 0, &view.count);
+    myfree(text, "panels", __LINE__);
+
+    bevel(view.x - 4, view.y - 4, view.w + 8, view.h + 8, 3, 0.5f, 1.3f);
+    const int sx = view.x + view.w + 4;
+    const char up[2] = {0x18, 0}, down[2] = {0x19, 0};
+    translucentButton("TextUp", sx, view.y - 4, kScrollW, kScrollW, up, onTextScroll, 0);
+    translucentButton("TextDn", sx, view.y + view.h + 4 - kScrollW, kScrollW, kScrollW, down,
+                      onTextScroll, 1);
+    view.trackX = sx;
+    view.trackY = view.y - 4 + kScrollW + 1;
+    view.trackH = view.h + 8 - 2 * kScrollW - 2;
+    if (view.trackH > 2)
+        bevel(sx, view.trackY, kScrollW, view.trackH, 1, 0.5f, 1.3f);
+    else
+        view.trackH = 0;
+    // What each redraw paints over, kept as it is now: the box, and the track
+    // between the arrow buttons (the buttons draw themselves).
+    view.under =
+        static_cast<unsigned char*>(mymalloc(size_t(view.w) * size_t(view.h), "panels", __LINE__));
+    keepPixels(view.under, view.x, view.y, view.w, view.h, true);
+    if (view.trackH > 0) {
+        view.underTrack = static_cast<unsigned char*>(
+            mymalloc(size_t(kScrollW) * size_t(view.trackH), "panels", __LINE__));
+        keepPixels(view.underTrack, view.trackX, view.trackY, kScrollW, view.trackH, true);
+    }
+
+    if (license) {
+        translucentButton("Decline", 10, kTextH - bh - 10, bw, bh, decline, doButtonProc,
+                          BUTTON_DECLINE);
+        addControl("Decline", 9, kTextH - bh - 11, bw + 1, bh + 1, doTextButtonInput);
+    }
+    const char* acceptName = license ? "Accept" : "OK";
+    translucentButton(acceptName, kTextW - bw - 10, kTextH - bh - 10, bw, bh, accept,
+                      doButtonProc, license ? BUTTON_ACCEPT : BUTTON_OK);
+    addControl(acceptName, kTextW - bw - 11, kTextH - bh - 11, bw + 1, bh + 1,
+               doTextButtonInput);
+    setControlFocusByName(acceptName);
+    if (mouse_hidden()) mouse_show();
+    view.head = 0;
+    drawTextView();
+
+    while (currentState == 0) {
+        int code = getInput();
+        if (code == KEY_ESC || code == KEY_ALT_X || code == KEY_ALT_F4) {
+            currentState = license ? PANEL_QUIT : PANEL_DONE;
+            break;
+        }
+        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && shiftHeld()))
+            setPreviousControl();
+        else if (code == KEY_TAB)
+            setNextControl();
+        else if (textScrollKey(code))
+            code = -2; // taken
+        if (currentState == 0 && code != -2) processControlInput(code);
+        if (code == -1) block_for_tocks(1);
+    }
+    releaseTextPanel();
+    return currentState;
+}
+
+} // namespace
+
+const char* textPanelFile(int which) {
+    char* name = nullptr;
+    const char* section = which == TEXT_PANEL_LICENSE ? "License" : "Readme";
+    if (!cfgGetString(&settings, section, "TextFile", &name) || !name || !*name) return nullptr;
+    return name;
+}
+
+size_t textPanelNormalize(char* text, size_t size) {
+    size_t in = 0, out = 0;
+    if (size >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+        in = 3;
+    for (; in < size; in++) {
+        unsigned char c = static_cast<unsigned char>(text[in]);
+        if (c == '\r') {
+            text[out++] = '\n';
+            if (in + 1 < size && text[in + 1] == '\n') in++;
+        } else if (c == '\t') {
+            text[out++] = ' ';
+        } else if (c == '\n' || (c >= 0x20 && c != 0x7F)) {
+            text[out++] = static_cast<char>(c);
+        }
+    }
+    text[out] = '\0';
+    return out;
+}
+
+char* textPanelLoad(const char* member) {
+    int size = 0;
+    unsigned char* bytes = datafileLoadBlock(member, &size);
+    if (!bytes) return nullptr;
+    auto* text = static_cast<char*>(mymalloc(size_t(size) + 1, "panels", __LINE__));
+    std::memcpy(text, bytes, size_t(size));
+    myfree(bytes, "panels", __LINE__);
+    textPanelNormalize(text, size_t(size));
+    return text;
+}
+
+void textPanelError(const char* member) {
+    const char* format = stringOr("ErrTextFile", "The file %s could not be read from the CD.");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (formatFits(format, "s"))
+        sprintfBox(format, member);
+    else
+        sprintfBox("%s", format);
+#pragma GCC diagnostic pop
+}
+
+int panelLicense(void) {
+    return textPanel(TEXT_PANEL_LICENSE);
+}
+
+int panelReadme(void) {
+    return textPanel(TEXT_PANEL_README);
 }

@@ -31,6 +31,7 @@ enum ScriptValueKind {
     SV_INSTALLED, // a file the install types copy, relative to the destination
     SV_LIST,      // (install type) the file list, a member of install.dat; %os% expanded
     SV_FORMAT,    // (install type) a printf format given the size in MB as a double
+    SV_TEXTFILE,  // a text member of install.dat, shown on a panel
 };
 
 enum {
@@ -78,6 +79,9 @@ inline constexpr ScriptKey kScriptKeys[] = {
     {"End", "ConfigExe", "", 0, SV_PROGRAM, SK_DEFAULT},
     {"End", "Run", "", 0, SV_PROGRAM, SK_DEFAULT},
     {"End", "Run2", nullptr, 0, SV_PROGRAM, 0},
+    // The optional text panels: not stored, a script without them shows none.
+    {"License", "TextFile", nullptr, 0, SV_TEXTFILE, 0},
+    {"Readme", "TextFile", nullptr, 0, SV_TEXTFILE, 0},
 };
 
 // The keys of the section each install type of InstallTypes has.
@@ -104,6 +108,8 @@ struct ScriptString {
     int shown;        // ScriptShown
     bool newlines;    // backslash-n becomes a line break (getString); not for
                       // the one text read directly
+    const char* needs = nullptr; // needed only by a script with one of these
+                                 // sections (comma list); null: always
 };
 
 inline constexpr ScriptString kScriptStrings[] = {
@@ -125,6 +131,9 @@ inline constexpr ScriptString kScriptStrings[] = {
     {"ErrUninstWrite", "", SS_MESSAGE, true},     {"ErrMovingUninst", "s", SS_MESSAGE, true},
     {"ErrFindUninstLog", "s", SS_MESSAGE, true},  {"ErrDeinstall", "", SS_MESSAGE, true},
     {"ErrNotInstalled", "i", SS_SCREEN, true},    {"RollBackStr", nullptr, SS_QUESTION, true},
+    {"ButtonAccept", nullptr, SS_SCREEN, true, "License"},
+    {"ButtonDecline", nullptr, SS_SCREEN, true, "License"},
+    {"ErrTextFile", "s", SS_MESSAGE, true, "License,Readme"},
 };
 
 // The entry of section/key, or null. Section and key compare without case.

@@ -22,6 +22,11 @@
 // - A message the panels show in a box is one line on standard error,
 //   "setup: " and the text with its line breaks made spaces. It first ends a
 //   progress bar left on the terminal's line.
+// - A script with a licence needs /ACCEPTLICENSE: without it /S is a usage
+//   error (status 2) that installs nothing, so a script never accepts a
+//   licence by leaving a switch out. With it, the licence must still be in
+//   install.dat (its message otherwise, status 1). The readme panel has no
+//   unattended side: the readme is the user's to open.
 // - Texts from the CD or the user reach the terminal through
 //   host_text_terminal, so they cannot drive it.
 #include "install/unattended.h"
@@ -33,6 +38,7 @@
 #include "install/instlib.h"
 #include "install/instsys.h"
 #include "install/instutil.h"
+#include "install/memdbg.h"
 #include "lib/host/host.h"
 #include "lib/host/text.h"
 
@@ -70,6 +76,9 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
         } else if (host_ieq(a, "/VERIFY") || host_ieq(a, "/REPAIR")) {
             if (o->verify) return usage(error, size, "/VERIFY and /REPAIR are given together");
             o->verify = host_ieq(a, "/VERIFY") ? 1 : 2;
+        } else if (host_ieq(a, "/ACCEPTLICENSE")) {
+            if (o->acceptLicense) return usage(error, size, "/ACCEPTLICENSE is given twice");
+            o->acceptLicense = 1;
         } else if ((v = switchValue(a, "/TYPE="))) {
             if (haveType) return usage(error, size, "/TYPE= is given twice");
             if (!*v) return usage(error, size, "/TYPE= needs the name of an install type");
@@ -91,12 +100,16 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
             return usage(error, size, std::string("unknown argument '") + a + "'");
         }
     }
-    if (o->verify && (o->silent || haveType || haveDir))
+    if (o->verify && (o->silent || haveType || haveDir || o->acceptLicense))
         return usage(error, size,
                      std::string(o->verify == 1 ? "/VERIFY" : "/REPAIR") +
                          " takes no other switch (it checks the installation this CD made)");
     if ((haveType || haveDir) && !o->silent && !o->help && !o->version)
         return usage(error, size, "/TYPE= and /D= are for an unattended install: add /S");
+    if (o->acceptLicense && !o->silent && !o->help && !o->version)
+        return usage(error, size,
+                     "/ACCEPTLICENSE is for an unattended install (the screen shows the "
+                     "licence): add /S");
     return 1;
 }
 
@@ -233,6 +246,18 @@ int findType(const char* name) {
     return -1;
 }
 
+// The licence accepted with /ACCEPTLICENSE must still be there to accept:
+// one the CD lacks is named as on the screen, and nothing is installed.
+bool licenseReadable(const char* member) {
+    char* text = textPanelLoad(member);
+    if (!text) {
+        textPanelError(member);
+        return false;
+    }
+    myfree(text, "unattended", __LINE__);
+    return true;
+}
+
 bool anyEndProgram() {
     ExternalCommand cmd;
     for (const char* key : {"ConfigExe", "Run", "Run2"})
@@ -248,7 +273,17 @@ int unattendedInstall(const UnattendedOptions* options) {
     int status = UNATTENDED_FAILED;
 
     outLine(getString("ProgramName"));
-    if (initInstTypes()) {
+    const char* license = textPanelFile(TEXT_PANEL_LICENSE);
+    if (license && !options->acceptLicense) {
+        unattendedMessage((std::string("this product has a licence (") + license +
+                           " in install.dat): read it on the screen, or accept it with "
+                           "/ACCEPTLICENSE; nothing was installed")
+                              .c_str());
+        status = UNATTENDED_USAGE;
+    } else if (license && !licenseReadable(license)) {
+        outLine("Nothing was installed.");
+    } else if (initInstTypes()) {
+        if (license) outLine(std::string("Licence ") + license + " accepted (/ACCEPTLICENSE)");
         initDriveSizes();
         int type = findType(options->type);
         if (type < 0) {

@@ -7,7 +7,10 @@
 #   log, the registry and the shortcuts; Play; Uninstall from the launcher;
 #   the machine as it was. Escape during the copy answered yes leaves the
 #   machine as it was; answered no, the installation completes;
-# - setup /S installs the demo's Full type from another folder, file for
+# - the licence panel first: Decline leaves the machine as it was; setup /S
+#   without /ACCEPTLICENSE is a usage error that installs nothing;
+# - the readme panel after the finish panel;
+# - setup /S /ACCEPTLICENSE installs the demo's Full type from another folder, file for
 #   file; the installed game shows its levels headless (and says so when
 #   they are missing); the registered uninstaller leaves the machine as it
 #   was;
@@ -57,14 +60,20 @@ root=$tmp/root4
 mkdir -p "$root" "$tmp/elsewhere"
 export QV_ROOT=$root QV_VIDEO=headless
 status=0
-(cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /TYPE=none) >/dev/null 2>&1 || status=$?
+(cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /ACCEPTLICENSE /TYPE=none) >/dev/null 2>&1 || status=$?
 [ "$status" = 2 ] || fail "setup /S /TYPE=none: status $status"
 snapshot() {
     (cd "$root" && find . -printf '%y %p %l\n' | sort &&
         find . -type f ! -name registry.lock -exec md5sum {} + | sort -k2)
 }
 snapshot >"$tmp/before.txt"
-(cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /TYPE=Full) >"$tmp/s.txt" 2>&1 ||
+status=0
+(cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /TYPE=Full) >"$tmp/nolic.txt" 2>&1 || status=$?
+[ "$status" = 2 ] || fail "setup /S without /ACCEPTLICENSE: status $status"
+grep -q '^setup: this product has a licence (LICENSE.TXT in install.dat).*/ACCEPTLICENSE' "$tmp/nolic.txt" ||
+    { cat "$tmp/nolic.txt"; fail "no word of /ACCEPTLICENSE"; }
+snapshot | diff -u "$tmp/before.txt" - || fail "setup /S without /ACCEPTLICENSE changed the machine"
+(cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /ACCEPTLICENSE /TYPE=Full) >"$tmp/s.txt" 2>&1 ||
     { cat "$tmp/s.txt"; fail "setup /S"; }
 game=$root/drive_c/QUORVALE
 while IFS= read -r line; do
@@ -103,15 +112,15 @@ mkdir -p "$root" "$tmp/xdg"
 export QV_ROOT=$root XDG_DATA_HOME=$tmp/xdg QV_TRANSCRIPT=$tmp/screen.txt
 (cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /TYPE=none) >/dev/null 2>&1 || true # makes the root
 snapshot >"$tmp/before5.txt"
-panel_keys() { # the install panel: second type, folder $1, Next
-    printf 'wait 5\nkey Down\nkey Tab\nkey Tab\nkey End\n'
+panel_keys() { # the licence accepted; the install panel: second type, folder $1, Next
+    printf 'wait 5\nkey Enter\nwait 5\nkey Down\nkey Tab\nkey Tab\nkey End\n'
     for _ in 1 2 3 4 5 6 7 8 9 10; do printf 'key Backspace\n'; done
     printf 'type %s\nkey Enter\n' "$1"
 }
 {
     printf 'wait 3\nclick 310 153\n'
     panel_keys '\GAMES\QV'
-    printf 'wait 5000\nshot %s\nkey Enter\n' "$tmp/finish.png"
+    printf 'wait 5000\nshot %s\nkey Enter\nwait 5\nshot %s\nkey Enter\n' "$tmp/finish.png" "$tmp/readme.png"
 } >"$tmp/round.txt"
 status=0
 (cd "$cd_dir" && QV_SCRIPT=$tmp/round.txt ./AUTORUN) >"$tmp/round.out" 2>&1 || status=$?
@@ -126,6 +135,8 @@ while IFS= read -r line; do
     esac
 done <"$tmp/FULLWIN.LST"
 [ -s "$tmp/finish.png" ] || fail "no finish panel"
+[ -s "$tmp/readme.png" ] || fail "no readme panel"
+cmp -s "$tmp/finish.png" "$tmp/readme.png" && fail "the readme panel did not follow the finish panel"
 grep -q '^Copied C:\\GAMES\\QV\\QVDEMO.EXE' "$game/uninst.log" || fail "the log has no copied game"
 grep -qi 'C:\\\\GAMES\\\\QV\\\\QVDEMO.EXE' "$root/registry.reg" || fail "no App Paths entry"
 ls "$root/drive_c/WINDOWS/Start Menu/Programs/Quorvale/"*.lnk >/dev/null 2>&1 || fail "no shortcuts"
@@ -141,6 +152,16 @@ for _ in $(seq 50); do [ ! -e "$game" ] && break; sleep 0.2; done
 snapshot >"$tmp/after5.txt"
 diff -u "$tmp/before5.txt" "$tmp/after5.txt" || fail "the machine is not as it was after Uninstall"
 
+# Decline on the licence panel (Left from Accept, Enter): status 3, nothing
+# installed, the install panel never shown.
+printf 'wait 5\nshot %s\nkey Left\nkey Enter\n' "$tmp/license.png" >"$tmp/decline.txt"
+status=0
+(cd "$cd_dir" && QV_SCRIPT=$tmp/decline.txt ./INSTALL) >/dev/null 2>&1 || status=$?
+[ "$status" = 3 ] || fail "Decline: status $status"
+[ -s "$tmp/license.png" ] || fail "no licence panel"
+snapshot >"$tmp/after7.txt"
+diff -u "$tmp/before5.txt" "$tmp/after7.txt" || fail "Decline left something"
+
 # Escape during the copy: yes rolls everything back, no completes.
 { panel_keys '\GAMES\ESC'; printf 'wait 20\nkey Esc\nkey Y\n'; } >"$tmp/esc_yes.txt"
 status=0
@@ -148,7 +169,7 @@ status=0
 [ "$status" = 3 ] || fail "Escape answered yes: status $status"
 snapshot >"$tmp/after6.txt"
 diff -u "$tmp/before5.txt" "$tmp/after6.txt" || fail "Escape answered yes left something"
-{ panel_keys '\GAMES\ESC'; printf 'wait 20\nkey Esc\nkey N\nwait 5000\nkey Enter\n'; } >"$tmp/esc_no.txt"
+{ panel_keys '\GAMES\ESC'; printf 'wait 20\nkey Esc\nkey N\nwait 5000\nkey Enter\nwait 5\nkey Enter\n'; } >"$tmp/esc_no.txt"
 status=0
 (cd "$cd_dir" && QV_SCRIPT=$tmp/esc_no.txt ./INSTALL) >/dev/null 2>&1 || status=$?
 [ "$status" = 0 ] || fail "Escape answered no: status $status"

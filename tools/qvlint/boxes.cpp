@@ -68,6 +68,8 @@ constexpr LintBox kBoxes[] = {
     {"Strings", "ButtonNext", "a panel button", "Startup", "Font", 185, 1, false},
     {"Strings", "ButtonExit", "a panel button", "Startup", "Font", 185, 1, false},
     {"Strings", "ButtonOK", "a panel button", "Startup", "Font", 185, 1, false},
+    {"Strings", "ButtonAccept", "a panel button", "Startup", "Font", 185, 1, false},
+    {"Strings", "ButtonDecline", "a panel button", "Startup", "Font", 185, 1, false},
     {"AllDone", "Message", "the finish box", "Startup", "Font", 340, 0, true, 180},
     {"Strings", "ErrNotInstalled", "the finish box", "Startup", "Font", 340, 0, true, 180},
 };

@@ -390,6 +390,34 @@ void checkPicture(LintContext& c, const ScriptKey& k) {
             r->add(m.file, line, key + " " + lintQuote(name) + ": " + note);
 }
 
+// The licence and readme panels' texts: a member that is missing stops the
+// installer (licence) or shows a box (readme); UTF-8 shows as the wrong
+// characters, since the panels draw the Windows code page.
+void checkTextFile(LintContext& c, const ScriptKey& k) {
+    const IniModel& m = c.script;
+    std::string name = scriptValue(k.section, k.key);
+    if (name.empty()) return;
+    std::string key = lintKeyName(k.section, k.key);
+    int line = m.lineOf(k.section, k.key);
+    std::vector<uint8_t> raw;
+    std::string why;
+    bool license = host_ieq(k.section, "License");
+    if (!lintReadMember(name.c_str(), LINT_MAX_TEXT, &raw, &why)) {
+        c.report->add(m.file, line,
+                      key + " names " + lintQuote(name) + ", which " + c.installDat +
+                          " does not hold (" + why + "): setup " +
+                          (license ? "names it in a box and installs nothing"
+                                   : "names it in a box after the finish panel"));
+        return;
+    }
+    std::string text(raw.begin(), raw.end());
+    if (lintIsUtf8Text(text))
+        c.report->add(m.file, line,
+                      key + " " + lintQuote(name) +
+                          " is UTF-8: the panel shows the Windows code page, so its accented "
+                          "letters come out wrong");
+}
+
 void checkProgressBar(LintContext& c) {
     LintReport* r = c.report;
     const IniModel& m = c.script;
@@ -582,6 +610,18 @@ void checkStrings(LintContext& c) {
     const IniModel& m = c.script;
     int header = m.sectionLine("Strings");
     for (const ScriptString& s : kScriptStrings) {
+        if (s.needs) {
+            // Wanted only by a script with one of those sections.
+            bool wanted = false;
+            std::string list = s.needs;
+            for (size_t at = 0; at <= list.size();) {
+                size_t comma = list.find(',', at);
+                if (comma == std::string::npos) comma = list.size();
+                wanted = wanted || m.sectionLine(list.substr(at, comma - at)) > 0;
+                at = comma + 1;
+            }
+            if (!wanted) continue;
+        }
         bool present = false;
         std::string v = scriptValue("Strings", s.key, &present);
         int line = m.lineOf("Strings", s.key);
@@ -673,7 +713,10 @@ void lintInstallScript(LintContext& c) {
     checkTypes(c);
     checkPlaceholders(c);
     for (const ScriptKey& k : kScriptKeys)
-        if (k.kind == SV_PICTURE || k.kind == SV_CURSOR) checkPicture(c, k);
+        if (k.kind == SV_PICTURE || k.kind == SV_CURSOR)
+            checkPicture(c, k);
+        else if (k.kind == SV_TEXTFILE)
+            checkTextFile(c, k);
     checkProgressBar(c);
     checkInstalled(c);
     checkEndPrograms(c);

@@ -515,13 +515,13 @@ constexpr int kScrollW = 15; // the arrow buttons and the track beside the text
 struct TextView {
     char** lines = nullptr;
     int count = 0;
-    int head = 0;                 // the first line shown
+    int head = 0;                   // the first line shown
     int x = 0, y = 0, w = 0, h = 0; // the text box in the panel's window
-    int rows = 0;                 // lines the box shows
+    int rows = 0;                   // lines the box shows
     int lineH = 0;
     int trackX = 0, trackY = 0, trackH = 0; // the scroll track between the arrow buttons
-    unsigned char* under = nullptr;      // the panel's pixels under the box
-    unsigned char* underTrack = nullptr; // and under the track
+    unsigned char* under = nullptr;         // the panel's pixels under the box
+    unsigned char* underTrack = nullptr;    // and under the track
 };
 
 TextView view;
@@ -717,10 +717,9 @@ int textPanel(int which) {
         addControl("Decline", 9, kTextH - bh - 11, bw + 1, bh + 1, doTextButtonInput);
     }
     const char* acceptName = license ? "Accept" : "OK";
-    translucentButton(acceptName, kTextW - bw - 10, kTextH - bh - 10, bw, bh, accept,
-                      doButtonProc, license ? BUTTON_ACCEPT : BUTTON_OK);
-    addControl(acceptName, kTextW - bw - 11, kTextH - bh - 11, bw + 1, bh + 1,
-               doTextButtonInput);
+    translucentButton(acceptName, kTextW - bw - 10, kTextH - bh - 10, bw, bh, accept, doButtonProc,
+                      license ? BUTTON_ACCEPT : BUTTON_OK);
+    addControl(acceptName, kTextW - bw - 11, kTextH - bh - 11, bw + 1, bh + 1, doTextButtonInput);
     setControlFocusByName(acceptName);
     if (mouse_hidden()) mouse_show();
     view.head = 0;

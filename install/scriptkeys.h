@@ -102,35 +102,53 @@ enum ScriptShown {
 
 struct ScriptString {
     const char* key;
-    const char* args; // the arguments it is formatted with, as formatFits kinds
-                      // ("|" between forms that are each accepted); null: not
-                      // a format, shown as it stands
-    int shown;        // ScriptShown
-    bool newlines;    // backslash-n becomes a line break (getString); not for
-                      // the one text read directly
+    const char* args;            // the arguments it is formatted with, as formatFits kinds
+                                 // ("|" between forms that are each accepted); null: not
+                                 // a format, shown as it stands
+    int shown;                   // ScriptShown
+    bool newlines;               // backslash-n becomes a line break (getString); not for
+                                 // the one text read directly
     const char* needs = nullptr; // needed only by a script with one of these
                                  // sections (comma list); null: always
 };
 
 inline constexpr ScriptString kScriptStrings[] = {
-    {"ProgramName", nullptr, SS_TITLE, true},     {"Loading2", nullptr, SS_SCREEN, true},
-    {"ErrNoShortcuts", nullptr, SS_SYSTEM, true}, {"ErrInitVideo", "ii", SS_SYSTEM, true},
-    {"ErrInitMem", "", SS_SYSTEM, true},          {"ErrInitFont", "", SS_SYSTEM, true},
-    {"ErrInitTwice", "", SS_SYSTEM, true},        {"ErrInitInit", "", SS_SYSTEM, true},
-    {"ErrInitBig", "", SS_SYSTEM, true},          {"ErrInitUnknown", "i", SS_SYSTEM, true},
-    {"DriveListEntry", "ii|il", SS_SCREEN, true}, {"InstSizeStr", nullptr, SS_SCREEN, true},
-    {"SelectDriveStr", nullptr, SS_SCREEN, true}, {"SelectDirStr", nullptr, SS_SCREEN, true},
-    {"ButtonNext", nullptr, SS_SCREEN, true},     {"ButtonExit", nullptr, SS_SCREEN, true},
-    {"ButtonOK", nullptr, SS_SCREEN, true},       {"ErrNoSpace", nullptr, SS_SCREEN, false},
-    {"ErrNoDrivesFree", "", SS_MESSAGE, true},    {"ErrFreeSpace", "i", SS_MESSAGE, true},
-    {"ErrNoDrive", "", SS_MESSAGE, true},         {"ErrProgress", nullptr, SS_PROGRESS, true},
-    {"ErrFileList", "", SS_MESSAGE, true},        {"ErrCreateDir", "s", SS_MESSAGE, true},
-    {"ErrOpenWriteFile", "s", SS_MESSAGE, true},  {"ErrReadFile", "s", SS_MESSAGE, true},
-    {"ErrWriteFile", "is", SS_MESSAGE, true},     {"InstallCancelStr", nullptr, SS_QUESTION, true},
-    {"ErrCreateRegKey", "s", SS_MESSAGE, true},   {"ErrUninstOpen", "", SS_MESSAGE, true},
-    {"ErrUninstWrite", "", SS_MESSAGE, true},     {"ErrMovingUninst", "s", SS_MESSAGE, true},
-    {"ErrFindUninstLog", "s", SS_MESSAGE, true},  {"ErrDeinstall", "", SS_MESSAGE, true},
-    {"ErrNotInstalled", "i", SS_SCREEN, true},    {"RollBackStr", nullptr, SS_QUESTION, true},
+    {"ProgramName", nullptr, SS_TITLE, true},
+    {"Loading2", nullptr, SS_SCREEN, true},
+    {"ErrNoShortcuts", nullptr, SS_SYSTEM, true},
+    {"ErrInitVideo", "ii", SS_SYSTEM, true},
+    {"ErrInitMem", "", SS_SYSTEM, true},
+    {"ErrInitFont", "", SS_SYSTEM, true},
+    {"ErrInitTwice", "", SS_SYSTEM, true},
+    {"ErrInitInit", "", SS_SYSTEM, true},
+    {"ErrInitBig", "", SS_SYSTEM, true},
+    {"ErrInitUnknown", "i", SS_SYSTEM, true},
+    {"DriveListEntry", "ii|il", SS_SCREEN, true},
+    {"InstSizeStr", nullptr, SS_SCREEN, true},
+    {"SelectDriveStr", nullptr, SS_SCREEN, true},
+    {"SelectDirStr", nullptr, SS_SCREEN, true},
+    {"ButtonNext", nullptr, SS_SCREEN, true},
+    {"ButtonExit", nullptr, SS_SCREEN, true},
+    {"ButtonOK", nullptr, SS_SCREEN, true},
+    {"ErrNoSpace", nullptr, SS_SCREEN, false},
+    {"ErrNoDrivesFree", "", SS_MESSAGE, true},
+    {"ErrFreeSpace", "i", SS_MESSAGE, true},
+    {"ErrNoDrive", "", SS_MESSAGE, true},
+    {"ErrProgress", nullptr, SS_PROGRESS, true},
+    {"ErrFileList", "", SS_MESSAGE, true},
+    {"ErrCreateDir", "s", SS_MESSAGE, true},
+    {"ErrOpenWriteFile", "s", SS_MESSAGE, true},
+    {"ErrReadFile", "s", SS_MESSAGE, true},
+    {"ErrWriteFile", "is", SS_MESSAGE, true},
+    {"InstallCancelStr", nullptr, SS_QUESTION, true},
+    {"ErrCreateRegKey", "s", SS_MESSAGE, true},
+    {"ErrUninstOpen", "", SS_MESSAGE, true},
+    {"ErrUninstWrite", "", SS_MESSAGE, true},
+    {"ErrMovingUninst", "s", SS_MESSAGE, true},
+    {"ErrFindUninstLog", "s", SS_MESSAGE, true},
+    {"ErrDeinstall", "", SS_MESSAGE, true},
+    {"ErrNotInstalled", "i", SS_SCREEN, true},
+    {"RollBackStr", nullptr, SS_QUESTION, true},
     {"ButtonAccept", nullptr, SS_SCREEN, true, "License"},
     {"ButtonDecline", nullptr, SS_SCREEN, true, "License"},
     {"ErrTextFile", "s", SS_MESSAGE, true, "License,Readme"},

@@ -4,6 +4,8 @@
 // copy, and the count of failures.
 #include "tests/install/fixture.h"
 
+#include <string>
+#include <vector>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -402,3 +404,25 @@ TEST_F(Panels, RollBackWithoutAnUninstallEntryRemovesTheFiles) {
 }
 
 } // namespace
+
+// The licence and readme texts as the panels read them: line ends of either
+// system, tabs, control bytes and a UTF-8 mark; code page bytes kept.
+TEST(TextPanel, NormalizesTextFiles) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a\r\nb\rc\nd", "a\nb\nc\nd"},
+        {"\xEF\xBB\xBFtext", "text"},
+        {"x\ty\x01z\x7F", "x yz"},
+        {std::string("n\0ul", 4), "nul"},
+        {"\xA9 Quorvale\r\n\r\n", "\xA9 Quorvale\n\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buf(c.in.begin(), c.in.end());
+        buf.push_back('\0');
+        size_t n = textPanelNormalize(buf.data(), c.in.size());
+        EXPECT_EQ(std::string(buf.data(), n), c.out) << c.in;
+        EXPECT_EQ(buf[n], '\0');
+    }
+}

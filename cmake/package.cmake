@@ -18,6 +18,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
 # source tree, so the README's links hold in the installed copy too.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/authoring.md ${PROJECT_SOURCE_DIR}/docs/autorun.png
               ${PROJECT_SOURCE_DIR}/docs/autorun-installed.png
+              ${PROJECT_SOURCE_DIR}/docs/setup-license.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_PACKAGE_NAME quorvale)

@@ -748,9 +748,10 @@ int textPanel(int which) {
 
 const char* textPanelFile(int which) {
     char* name = nullptr;
-    const char* section = which == TEXT_PANEL_LICENSE ? "License" : "Readme";
-    if (!cfgGetString(&settings, section, "TextFile", &name) || !name || !*name) return nullptr;
-    return name;
+    bool found = which == TEXT_PANEL_LICENSE
+                     ? cfgGetString(&settings, "License", "TextFile", &name)
+                     : cfgGetString(&settings, "Readme", "TextFile", &name);
+    return found && name && *name ? name : nullptr;
 }
 
 size_t textPanelNormalize(char* text, size_t size) {

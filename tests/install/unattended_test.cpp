@@ -420,8 +420,10 @@ TEST_F(Unattended, DefaultsAndUsage) {
         {{"/S", "/D="}, 2, "/D= needs a folder"},
         {{"/S", "/S"}, 2, "/S is given twice"},
         {{"/X"}, 2, "unknown argument '/X'"},
-        {{"--help"}, 0, "setup /S [/TYPE=name] [/D=folder]"},
-        {{"/?"}, 0, "setup /S [/TYPE=name] [/D=folder]"},
+        {{"--help"}, 0, "setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=folder]"},
+        {{"/?"}, 0, "setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=folder]"},
+        {{"/ACCEPTLICENSE"}, 2, "/ACCEPTLICENSE is for an unattended install"},
+        {{"/S", "/ACCEPTLICENSE", "/acceptlicense"}, 2, "/ACCEPTLICENSE is given twice"},
         {{"--version"}, 0, "setup (Quorvale CD kit) " QV_VERSION},
         {{"/S", "/D=Q:\\GAME"}, 1, "setup: That drive does not exist."},
     };

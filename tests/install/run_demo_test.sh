@@ -125,7 +125,7 @@ panel_keys() { # the licence accepted; the install panel: second type, folder $1
 status=0
 (cd "$cd_dir" && QV_SCRIPT=$tmp/round.txt ./AUTORUN) >"$tmp/round.out" 2>&1 || status=$?
 [ "$status" = 0 ] || { cat "$tmp/round.out" "$tmp/screen.txt"; fail "launcher and setup: status $status"; }
-for _ in $(seq 50); do [ -s "$tmp/finish.png" ] && [ -f "$root/drive_c/WINDOWS/qvuninst.exe" ] && break; sleep 0.2; done
+for _ in $(seq 100); do [ -s "$tmp/finish.png" ] && [ -s "$tmp/readme.png" ] && [ -f "$root/drive_c/WINDOWS/qvuninst.exe" ] && break; sleep 0.2; done
 game=$root/drive_c/GAMES/QV
 while IFS= read -r line; do
     case $line in f=*)

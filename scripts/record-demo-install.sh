@@ -11,10 +11,12 @@
 # QV_RECORD on a virtual X display (Xvfb, through xvfb-run), and drives the
 # window with xdotool as a person would (X's own pointer and keyboard events,
 # which SDL receives like any others):
+#   - the mouse presses Accept on the licence panel;
 #   - the mouse chooses the Full type and clicks into the folder;
 #   - End, Backspace and typing put \GAMES\QV into the folder;
 #   - the mouse presses Next; the files are copied;
-#   - on the finish panel Alt+C takes the screen dump, Enter leaves.
+#   - on the finish panel Alt+C takes the screen dump, Enter leaves;
+#   - Enter closes the readme panel.
 # It then writes tests/install/demo_install.vcr (the recording) and
 # tests/install/demo_install.png (the dump: the finish panel as the window
 # showed it). Needs the packages xvfb, xdotool and netpbm.
@@ -62,9 +64,12 @@ pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) ||
     fail "setup opened no window"
 xdotool windowfocus "$wid"
-sleep 2 # the install panel
 # Relative to the window (640x480 at scale 1 on this display).
 at() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3; }
+sleep 2 # the licence panel
+at 542 427 # Accept
+xdotool click 1
+sleep 2 # the install panel
 at 400 300
 at 320 159 # the Full type
 xdotool click 1
@@ -85,6 +90,8 @@ sleep 3 # the finish panel
 at 330 250
 xdotool key alt+c # the screen dump, scr00000.bmp in the CD folder
 sleep 1
+xdotool key Return
+sleep 2 # the readme panel
 xdotool key Return
 status=0
 wait "$pid" || status=$?

@@ -37,6 +37,7 @@
 #include "install/datafile.h"
 #include "install/instsys.h"
 #include "install/instutil.h"
+#include "install/memdbg.h"
 #include "install/settings.h"
 #include "install/toolkit/controls.h"
 #include "install/toolkit/scroll.h"
@@ -508,7 +509,7 @@ int panelFinish(void) {
 
 namespace {
 
-constexpr int kTextW = 560, kTextH = 420;
+constexpr int kTextW = 560, kTextH = 376; // as tall as the install panel
 constexpr int kScrollW = 15; // the arrow buttons and the track beside the text
 
 // The panel being shown: its wrapped lines and the box they scroll in.
@@ -564,7 +565,9 @@ void drawTextView() {
         if (thumbH < 6) thumbH = 6;
         int thumbY = view.trackY + (view.trackH - thumbH) * view.head / maxHead();
         unsigned char* buf = windowGetBuffer();
-        if (buf) shade(buf, windowWidth(), view.trackX + 2, thumbY, kScrollW - 4, thumbH, 1.6f);
+        if (buf)
+            dimBuffer(buf + thumbY * windowWidth() + view.trackX + 2, windowWidth(), kScrollW - 4,
+                      thumbH, 1.6f);
     }
     windowDraw();
 }
@@ -647,12 +650,11 @@ int textPanel(int which) {
         return PANEL_NO_WINDOW;
     }
     const int x = (640 - kTextW) / 2, y = (480 - kTextH) / 2;
-    if (dimmedWindow("textpanel", x, y, kTextW, kTextH, 0.55f, 4) == -1) {
+    selectWindow("Main");
+    if (!createDimmedWindow("TextPanel", x, y, kTextW, kTextH, 0.55f, WINDOW_MOVE_ON_TOP)) {
         myfree(text, "panels", __LINE__);
-        selectWindow("Main");
         return PANEL_NO_WINDOW;
     }
-    selectWindow("Main");
     pushWindow("TextPanel");
     initControls();
 

@@ -67,7 +67,7 @@ xdotool windowfocus "$wid"
 # Relative to the window (640x480 at scale 1 on this display).
 at() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3; }
 sleep 2 # the licence panel
-at 542 427 # Accept
+at 542 407 # Accept
 xdotool click 1
 sleep 2 # the install panel
 at 400 300

@@ -1,14 +1,20 @@
 # The demo CD's fonts: bitmap fonts for the window system and AAF fonts for the
 # installer, made by qvfont from the DejaVu fonts (Debian's fonts-dejavu-core)
-# into BUILD/demo/fonts, from where scripts/run-demo.sh packs them into
-# install.dat. Each line: output file, kind, face file, pixel size.
-set(QV_DEMO_FONTS
-  "FONT0.FON fon DejaVuSans.ttf 11"
-  "FONT1.FON fon DejaVuSans-Bold.ttf 12"
-  "FONT2.FON fon DejaVuSansMono.ttf 11"
-  "FONT0.AAF aaf DejaVuSans.ttf 13"
-  "FONT1.AAF aaf DejaVuSans-Bold.ttf 18"
-  "FONT2.AAF aaf DejaVuSans.ttf 11")
+# into BUILD/demo/fonts for the demo game and the tests, as demo/fonts/FONTS.TXT
+# lists them (the list qvcd reads when scripts/run-demo.sh builds the CD).
+# Each entry: output file, kind, face file, pixel size.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/FONTS.TXT)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/FONTS.TXT qv_font_lines REGEX "^[^#;]")
+set(QV_DEMO_FONTS)
+foreach(line ${qv_font_lines})
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(GET fields 0 out)
+  list(GET fields 1 face)
+  list(GET fields 2 size)
+  string(TOLOWER "${out}" lower)
+  string(REGEX REPLACE ".*\\.([a-z]+)$" "\\1" kind "${lower}")
+  list(APPEND QV_DEMO_FONTS "${out} ${kind} ${face} ${size}")
+endforeach()
 
 find_path(QV_DEJAVU_DIR DejaVuSans.ttf
           PATHS /usr/share/fonts/truetype/dejavu /usr/share/fonts/dejavu

@@ -253,6 +253,20 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
 // for an empty name, HOST_ERANGE when out is too small.
 int host_find_program(const char* program, char* out, size_t outsize);
 
+// Tools of the authoring kit that run programs of this machine (qvcd runs
+// qvimg, qvfont, qvpal and xorriso): no machine root, host paths.
+// host_native_find: the host path of the program name names: name itself
+// when it holds a '/', else the first executable regular file of that name
+// in the folders of PATH. 0 and the path in out; HOST_ENOENT, or
+// HOST_ERANGE when out is too small.
+// host_native_run: runs argv (argv[0] found as host_native_find finds it,
+// the list ended by a null pointer) with this process's environment and
+// standard streams, and waits for it: 0 and *exit_status (128 + the signal
+// number when a signal ended it); HOST_ENOENT when it is not there,
+// HOST_ENOEXEC when it cannot be run, HOST_EFAIL otherwise.
+int host_native_find(const char* name, char* out, size_t outsize);
+int host_native_run(const char* const* argv, int* exit_status);
+
 // The whole command line this program was started with, as Windows hands it
 // to a program: the text the starting program gave host_run, so that two
 // spaces in a row stay two. host_run passes it down in the environment

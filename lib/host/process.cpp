@@ -4,6 +4,7 @@
 //   command line .......... host_split_cmdline, host_free_args, host_command_line
 //   program lookup ........ find_program, host_program_path
 //   start ................. host_run
+//   native programs ....... host_native_find, host_native_run
 //
 // The whole command line reaches the started program as Windows hands it
 // over: in the environment variable QV_CMDLINE, set for that program alone
@@ -429,6 +430,82 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
     }
     if (wait_pid(pid, &status) < 0) return host_errno_result(errno);
     video_script_take_back();
+    if (exit_status) {
+        if (WIFEXITED(status))
+            *exit_status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            *exit_status = 128 + WTERMSIG(status);
+    }
+    return HOST_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Native programs (host paths, no machine root)
+
+static int native_find(const char* name, std::string* out) {
+    if (!name || !*name) return HOST_EINVAL;
+    auto usable = [](const std::string& p) {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
+    };
+    if (std::strchr(name, '/')) {
+        if (!usable(name)) return HOST_ENOENT;
+        *out = name;
+        return HOST_OK;
+    }
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        size_t cut = dirs.find(':', start);
+        std::string dir = dirs.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        std::string p = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (usable(p)) {
+            *out = p;
+            return HOST_OK;
+        }
+        if (cut == std::string::npos) return HOST_ENOENT;
+        start = cut + 1;
+    }
+}
+
+int host_native_find(const char* name, char* out, size_t outsize) {
+    std::string p;
+    int rc = native_find(name, &p);
+    if (rc != HOST_OK) return rc;
+    if (p.size() >= outsize) return HOST_ERANGE;
+    std::memcpy(out, p.c_str(), p.size() + 1);
+    return HOST_OK;
+}
+
+int host_native_run(const char* const* argv, int* exit_status) {
+    if (exit_status) *exit_status = 0;
+    if (!argv || !argv[0]) return HOST_EINVAL;
+    std::string path;
+    int rc = native_find(argv[0], &path);
+    if (rc != HOST_OK) return rc;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return HOST_EFAIL;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        execv(path.c_str(), const_cast<char* const*>(argv));
+        write_errno(fds[1], errno);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return HOST_EFAIL;
+    }
+    int err = 0;
+    ssize_t n;
+    do n = read(fds[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    close(fds[0]);
+    int status = 0;
+    if (wait_pid(pid, &status) < 0) return HOST_EFAIL;
+    if (n == (ssize_t)sizeof err) return err == EACCES || err == ENOEXEC ? HOST_ENOEXEC : HOST_ENOENT;
     if (exit_status) {
         if (WIFEXITED(status))
             *exit_status = WEXITSTATUS(status);

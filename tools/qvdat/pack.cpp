@@ -324,3 +324,23 @@ int pack_write_archive(const char* out_path, std::vector<std::string> dirs,
         return fail("cannot write " + std::string(out_path) + ": " + reason(r.error));
     return 0;
 }
+
+std::string pack_check_name(const std::string& n, bool long_names, bool is_dir) {
+    if (n.empty()) return "empty name";
+    for (unsigned char c : n) {
+        if (c < 0x20 || c > 0x7E) return "characters outside printable ASCII";
+        if (std::strchr("\\/:*?\"<>|", c)) return std::string("the character '") + char(c) + "'";
+    }
+    if (n[0] == '.') return "names may not begin with '.'";
+    if (is_dir && n[0] < '.') return "folder names may not begin with a character before '.'";
+    if (n.size() > 255) return "longer than 255 characters";
+    if (!long_names) {
+        size_t dot = n.find('.');
+        std::string base = n.substr(0, dot),
+                    ext = dot == std::string::npos ? "" : n.substr(dot + 1);
+        if (n.find(' ') != std::string::npos || base.empty() || base.size() > 8 || ext.size() > 3 ||
+            ext.find('.') != std::string::npos || (dot != std::string::npos && ext.empty()))
+            return "not an 8.3 DOS name";
+    }
+    return "";
+}

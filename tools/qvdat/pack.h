@@ -32,6 +32,12 @@ struct pack_options {
     lzss_level level = LZSS_LAZY;
 };
 
+// Why one component of a path (a file or folder name) cannot be an archive
+// or CD name, or "" when it can: printable ASCII without \ / : * ? " < > |,
+// not starting with '.', and an 8.3 DOS name unless long_names. The same
+// rule holds for the files qvcd puts on a CD.
+std::string pack_check_name(const std::string& n, bool long_names, bool is_dir);
+
 // Codes one member held in memory: sets type (0x10, 0x20, 0x40) and its
 // packed bytes.
 void pack_code_member(const std::vector<uint8_t>& data, const pack_options& opt, int* type,

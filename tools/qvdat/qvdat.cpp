@@ -4,7 +4,10 @@
 //   qvdat list ARCHIVE                   members with type, sizes and ratio
 //   qvdat extract ARCHIVE [DEST]         write every member below DEST
 //   qvdat cat ARCHIVE NAME               one member to standard output
-//   qvdat verify ARCHIVE                 decode every member, check its size
+//   qvdat verify ARCHIVE [FOLDER|LIST]   decode every member, check its size;
+//                                        and its bytes against FOLDER's files
+//                                        or a SHA-256 list (SHA256SUMS)
+//   qvdat lst FOLDER [OUT.LST]           the file list of everything in FOLDER
 //
 // "-" names standard output for the archive create writes, and standard input
 // for the archive the other commands read. Archives are written and read with
@@ -21,7 +24,10 @@
 // usage error.
 #include "lib/db/db.h"
 #include "lib/host/replace.h"
+#include "tools/qvdat/archive.h"
+#include "tools/qvdat/filelist.h"
 #include "tools/qvdat/pack.h"
+#include "tools/qvdat/sumlist.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,7 +49,8 @@ const char* kUsage =
     "       qvdat list ARCHIVE\n"
     "       qvdat extract ARCHIVE [DEST]\n"
     "       qvdat cat ARCHIVE NAME\n"
-    "       qvdat verify ARCHIVE\n"
+    "       qvdat verify ARCHIVE [FOLDER | SHA256SUMS]\n"
+    "       qvdat lst FOLDER [OUT.LST]\n"
     "       qvdat --help | --version\n"
     "\n"
     "create packs every file and folder below DIR. Names are upper-cased and must\n"
@@ -56,7 +63,16 @@ const char* kUsage =
     "  -m lzss    LZSS as one piece (the member is decoded whole when opened)\n"
     "  -m blocks  LZSS in 16384-byte blocks (each block stored if that is smaller)\n"
     "  --best     optimal parse: smaller archives, slower packing\n"
-    "\"-\" names standard output (OUT.DAT) or standard input (ARCHIVE).\n"
+    "\n"
+    "verify decodes every member; given a FOLDER it also compares each member with\n"
+    "the folder's file of that path byte for byte (and names files the archive\n"
+    "lacks); given a SHA-256 list as qvcd writes it (SHA256SUMS at a CD's root,\n"
+    "members on its \"#= DIGEST  ARCHIVE:MEMBER\" lines) it compares each member's\n"
+    "digest with the list's.\n"
+    "lst writes an install type's file list of every folder (d=) and file (f=)\n"
+    "below FOLDER, headed by the s= line of their bytes; names must be DOS names.\n"
+    "\"-\" names standard output (OUT.DAT, OUT.LST, the default for lst) or\n"
+    "standard input (ARCHIVE).\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -74,27 +90,6 @@ std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return s;
-}
-
-// Why a name cannot be an archive name, or empty when it can.
-std::string check_component(const std::string& n, bool long_names, bool is_dir) {
-    if (n.empty()) return "empty name";
-    for (unsigned char c : n) {
-        if (c < 0x20 || c > 0x7E) return "characters outside printable ASCII";
-        if (std::strchr("\\/:*?\"<>|", c)) return std::string("the character '") + char(c) + "'";
-    }
-    if (n[0] == '.') return "names may not begin with '.'";
-    if (is_dir && n[0] < '.') return "folder names may not begin with a character before '.'";
-    if (n.size() > 255) return "longer than 255 characters";
-    if (!long_names) {
-        size_t dot = n.find('.');
-        std::string base = n.substr(0, dot),
-                    ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-        if (n.find(' ') != std::string::npos || base.empty() || base.size() > 8 || ext.size() > 3 ||
-            ext.find('.') != std::string::npos || (dot != std::string::npos && ext.empty()))
-            return "not an 8.3 name (use --long-names to allow it)";
-    }
-    return "";
 }
 
 // A fresh name in the temporary folder, for an archive that goes to standard
@@ -186,7 +181,9 @@ int cmd_create(int argc, char** argv) {
         bool bad = false;
         for (size_t k = 0; k < comps.size(); k++) {
             bool comp_is_dir = is_dir || k + 1 < comps.size();
-            std::string why = check_component(comps[k], long_names, comp_is_dir);
+            std::string why = pack_check_name(comps[k], long_names, comp_is_dir);
+            if (!why.empty() && !long_names && why == "not an 8.3 DOS name")
+                why += " (use --long-names to allow it)";
             if (!why.empty()) {
                 std::fprintf(stderr, "qvdat: %s: %s\n", p.c_str(), why.c_str());
                 bad = true;
@@ -242,25 +239,9 @@ int cmd_create(int argc, char** argv) {
     return rc;
 }
 
-// Opens an archive by host path through lib/db (which takes DOS names):
-// from the archive's folder, by its file name. shown names it in messages.
 int open_archive(const std::string& path, const std::string& shown, int* handle) {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    FILE* f = ec ? nullptr : std::fopen(p.c_str(), "rb");
-    if (!f)
-        return failure("cannot open '" + shown + "': " + std::strerror(ec ? ec.value() : errno));
-    std::fclose(f);
-    if (!fs::is_regular_file(p, ec))
-        return failure("cannot open '" + shown + "': not a regular file");
-    fs::path cwd = fs::current_path(ec);
-    fs::current_path(p.parent_path(), ec);
-    if (ec) return failure("cannot enter the folder of '" + shown + "': " + ec.message());
-    *handle = db_init(p.filename().c_str(), nullptr, nullptr);
-    fs::current_path(cwd, ec);
-    if (*handle < 0)
-        return failure("'" + shown + "' is not a readable archive (damaged directory)");
-    return 0;
+    std::string err;
+    return archive_open(path, shown, handle, &err) ? failure(err) : 0;
 }
 
 // Writes standard input to a fresh temporary file (spool->temp), for a
@@ -281,29 +262,6 @@ int spool_stdin(HostReplace* spool) {
     return 0;
 }
 
-struct Item {
-    std::string dir, name, lookup; // lookup: "@" name that reaches the member
-    db_dir_entry_t e;
-};
-
-std::vector<Item> members_of(int handle) {
-    std::vector<Item> items;
-    db_database* db = db_get_database(handle);
-    for (int d = 0; d < db->dir_list.size; d++) {
-        const assoc_array& t = db->dir_tables[d];
-        std::string dir = db->dir_list.list[d].name;
-        for (int m = 0; m < t.size; m++) {
-            Item it;
-            it.dir = dir;
-            it.name = t.list[m].name;
-            it.lookup = d == 0 ? "@" + it.name : "@" + dir + "\\" + it.name;
-            std::memcpy(&it.e, t.list[m].data, sizeof it.e);
-            items.push_back(it);
-        }
-    }
-    return items;
-}
-
 const char* type_name(int32_t flags) {
     switch (flags == 0 ? DB_TYPE_LZSS : flags & DB_TYPE_MASK) {
         case DB_TYPE_LZSS:
@@ -315,10 +273,6 @@ const char* type_name(int32_t flags) {
         default:
             return "unknown";
     }
-}
-
-std::string display(const Item& it) {
-    return it.dir == "." ? it.name : it.dir + "\\" + it.name;
 }
 
 // A member's content in pieces, to a file or counted only.
@@ -338,23 +292,22 @@ int copy_piece(void* ctx, const void* p, size_t n) {
     return 0;
 }
 
-// Reads a member whole through lib/db into c: 0 when it decodes to exactly
-// its size, -1 when it is damaged (or the copy's writing failed).
-int read_member(const Item& it, Copy& c) {
-    if (db_read_to_sink(it.lookup.c_str(), copy_piece, &c) != 0) return -1;
-    return c.count == it.e.size ? 0 : -1;
+// Reads a member whole into c: 0 when it decodes to exactly its size, -1
+// when it is damaged (or the copy's writing failed).
+int read_member(const ArchiveMember& it, Copy& c) {
+    return archive_read_member(it, copy_piece, &c);
 }
 
 int cmd_list(int h) {
     std::printf("%-7s %10s %10s %6s  %s\n", "type", "size", "packed", "ratio", "name");
     long long size = 0, packed = 0;
-    std::vector<Item> items = members_of(h);
-    for (const Item& it : items) {
+    std::vector<ArchiveMember> items = archive_members(h);
+    for (const ArchiveMember& it : items) {
         std::string ratio =
-            it.e.size > 0 ? std::to_string(int64_t(it.e.packed_size) * 100 / it.e.size) + "%" : "-";
-        std::printf("%-7s %10d %10d %6s  %s\n", type_name(it.e.flags), it.e.size, it.e.packed_size,
-                    ratio.c_str(), display(it).c_str());
-        size += it.e.size, packed += it.e.packed_size;
+            it.entry.size > 0 ? std::to_string(int64_t(it.entry.packed_size) * 100 / it.entry.size) + "%" : "-";
+        std::printf("%-7s %10d %10d %6s  %s\n", type_name(it.entry.flags), it.entry.size, it.entry.packed_size,
+                    ratio.c_str(), it.path().c_str());
+        size += it.entry.size, packed += it.entry.packed_size;
     }
     std::string ratio = size > 0 ? std::to_string(packed * 100 / size) + "%" : "-";
     std::printf("%-7s %10lld %10lld %6s  %zu member(s)\n", "total", size, packed, ratio.c_str(),
@@ -362,22 +315,213 @@ int cmd_list(int h) {
     return 0;
 }
 
-int cmd_verify(int h) {
-    int bad = 0;
-    std::vector<Item> items = members_of(h);
-    for (const Item& it : items) {
-        Copy count;
-        if (read_member(it, count)) {
-            std::fprintf(stderr,
-                         "qvdat: %s: does not decode to its size of %d bytes (%s, %d packed)\n",
-                         display(it).c_str(), it.e.size, type_name(it.e.flags), it.e.packed_size);
-            bad++;
+// Compares a member's bytes with an open file, piece by piece.
+struct Compare {
+    FILE* f;
+    int64_t at = 0;         // bytes compared
+    int64_t differs = -1;   // first differing byte, or -1
+};
+
+int compare_piece(void* ctx, const void* p, size_t n) {
+    Compare* c = static_cast<Compare*>(ctx);
+    if (c->differs >= 0) return 0;
+    const uint8_t* m = static_cast<const uint8_t*>(p);
+    uint8_t buf[65536];
+    while (n > 0) {
+        size_t want = std::min(n, sizeof buf);
+        size_t got = std::fread(buf, 1, want, c->f);
+        for (size_t i = 0; i < got; i++)
+            if (buf[i] != m[i]) {
+                c->differs = c->at + int64_t(i);
+                return 0;
+            }
+        c->at += int64_t(got), m += got, n -= got;
+        if (got < want) {
+            c->differs = c->at; // the file ends early
+            return 0;
         }
     }
+    return 0;
+}
+
+std::string fold(std::string s) {
+    return upper(std::move(s));
+}
+
+// Members against the files of a folder, byte for byte (names match without
+// regard to case, as DOS names do). Files of the folder that the archive
+// lacks are reported too.
+int verify_folder(const std::vector<ArchiveMember>& items, const fs::path& folder, int* bad) {
+    std::map<std::string, fs::path> files; // DIR\NAME upper case -> host path
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string key;
+        for (const fs::path& c : it->path().lexically_relative(folder))
+            key += (key.empty() ? "" : "\\") + c.string();
+        files.emplace(fold(key), it->path());
+    }
+    if (ec) return failure("cannot read '" + folder.string() + "': " + ec.message());
+    for (const ArchiveMember& it : items) {
+        auto f = files.find(fold(it.path()));
+        if (f == files.end()) {
+            std::fprintf(stderr, "qvdat: %s: not in %s\n", it.path().c_str(), folder.c_str());
+            (*bad)++;
+            continue;
+        }
+        fs::path host = f->second;
+        files.erase(f);
+        Compare c{std::fopen(host.c_str(), "rb")};
+        if (!c.f) {
+            std::fprintf(stderr, "qvdat: cannot read %s: %s\n", host.c_str(), std::strerror(errno));
+            (*bad)++;
+            continue;
+        }
+        int rc = archive_read_member(it, compare_piece, &c);
+        if (rc == 0 && c.differs < 0 && std::fgetc(c.f) != EOF) c.differs = c.at;
+        std::fclose(c.f);
+        if (rc != 0) {
+            std::fprintf(stderr, "qvdat: %s: does not decode to its size of %d bytes\n",
+                         it.path().c_str(), it.entry.size);
+            (*bad)++;
+        } else if (c.differs >= 0) {
+            std::fprintf(stderr, "qvdat: %s: differs from %s from byte %lld on\n",
+                         it.path().c_str(), host.c_str(), (long long)c.differs);
+            (*bad)++;
+        }
+    }
+    for (const auto& [key, host] : files) {
+        std::fprintf(stderr, "qvdat: %s: not in the archive\n", host.c_str());
+        (*bad)++;
+    }
+    return 0;
+}
+
+// Members against the member lines of a SHA-256 list. The archive is found
+// in the list by its path relative to the list's folder, else by its name
+// alone when one archive of the list has it.
+int verify_list(const std::vector<ArchiveMember>& items, const std::string& archive,
+                const fs::path& list_path, int* bad) {
+    FILE* f = std::fopen(list_path.c_str(), "rb");
+    if (!f) return failure("cannot read " + list_path.string() + ": " + std::strerror(errno));
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool read_error = std::ferror(f);
+    std::fclose(f);
+    if (read_error) return failure("cannot read " + list_path.string());
+    std::vector<SumLine> entries;
+    std::string err;
+    if (sumlist_parse(text, &entries, &err))
+        return failure(list_path.string() + ":" + err);
+    std::error_code ec;
+    fs::path list_dir = fs::absolute(list_path, ec).parent_path();
+    std::string rel = fs::absolute(archive, ec).lexically_relative(list_dir).generic_string();
+    std::string base = fs::path(archive).filename().string();
+    std::map<std::string, std::vector<const SumLine*>> by_archive;
+    for (const SumLine& e : entries)
+        if (!e.member.empty()) by_archive[e.path].push_back(&e);
+    const std::vector<const SumLine*>* lines = nullptr;
+    for (const auto& [path, l] : by_archive)
+        if (fold(path) == fold(rel)) lines = &l;
+    if (!lines) {
+        int matches = 0;
+        for (const auto& [path, l] : by_archive)
+            if (fold(fs::path(path).filename().string()) == fold(base)) lines = &l, matches++;
+        if (matches != 1) lines = nullptr;
+    }
+    if (!lines)
+        return failure(list_path.string() + " lists no member of " + archive);
+    std::map<std::string, const SumLine*> want;
+    for (const SumLine* e : *lines) want[fold(e->member)] = e;
+    for (const ArchiveMember& it : items) {
+        auto w = want.find(fold(it.path()));
+        if (w == want.end()) {
+            std::fprintf(stderr, "qvdat: %s: not in %s\n", it.path().c_str(), list_path.c_str());
+            (*bad)++;
+            continue;
+        }
+        const SumLine* line = w->second;
+        want.erase(w);
+        std::string hex;
+        if (archive_member_sha256(it, &hex)) {
+            std::fprintf(stderr, "qvdat: %s: does not decode to its size of %d bytes\n",
+                         it.path().c_str(), it.entry.size);
+            (*bad)++;
+        } else if (hex != line->hex) {
+            std::fprintf(stderr, "qvdat: %s: SHA-256 differs from %s:%d\n", it.path().c_str(),
+                         list_path.c_str(), line->line);
+            (*bad)++;
+        }
+    }
+    for (const auto& [key, line] : want) {
+        std::fprintf(stderr, "qvdat: %s:%d: %s is not in the archive\n", list_path.c_str(),
+                     line->line, line->member.c_str());
+        (*bad)++;
+    }
+    return 0;
+}
+
+// Every member decodes to its size; with against, its bytes are also those
+// of a folder's file or of a SHA-256 list's digest.
+int cmd_verify(int h, const std::string& archive, const char* against) {
+    int bad = 0;
+    std::vector<ArchiveMember> items = archive_members(h);
+    if (!against) {
+        for (const ArchiveMember& it : items) {
+            Copy count;
+            if (read_member(it, count)) {
+                std::fprintf(stderr,
+                             "qvdat: %s: does not decode to its size of %d bytes (%s, %d packed)\n",
+                             it.path().c_str(), it.entry.size, type_name(it.entry.flags),
+                             it.entry.packed_size);
+                bad++;
+            }
+        }
+    } else {
+        std::error_code ec;
+        int rc = fs::is_directory(against, ec) ? verify_folder(items, against, &bad)
+                                               : verify_list(items, archive, against, &bad);
+        if (rc) return rc;
+    }
     if (bad)
-        return failure(std::to_string(bad) + " of " + std::to_string(items.size()) +
-                       " member(s) damaged");
+        return failure(std::to_string(bad) + " problem(s) in " + std::to_string(items.size()) +
+                       " member(s)");
     std::printf("%zu member(s) ok\n", items.size());
+    return 0;
+}
+
+// qvdat lst FOLDER [OUT.LST]: the file list of everything in FOLDER.
+int cmd_lst(int argc, char** argv) {
+    if (argc < 1 || argc > 2) return usage_error("lst needs FOLDER and at most OUT.LST");
+    fs::path folder = argv[0];
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return failure("'" + folder.string() + "' is not a folder");
+    std::vector<std::string> problems;
+    std::vector<TreeEntry> tree = filelist_scan(folder, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "qvdat: %s\n", p.c_str());
+    if (!problems.empty())
+        return failure(std::to_string(problems.size()) + " name(s) cannot be listed; nothing written");
+    uint64_t total = 0;
+    std::string list = filelist_write(tree, &total);
+    std::string out = argc > 1 ? argv[1] : "-";
+    if (out == "-") {
+        if (std::fwrite(list.data(), 1, list.size(), stdout) != list.size() || std::fflush(stdout))
+            return failure(std::string("cannot write to standard output: ") + std::strerror(errno));
+        return 0;
+    }
+    HostReplace r;
+    if (host_replace_open_native(out.c_str(), 0, &r) != 0)
+        return failure("cannot write " + out + ": " + std::strerror(r.error));
+    if (std::fwrite(list.data(), 1, list.size(), r.fp) != list.size()) {
+        int e = errno;
+        host_replace_abort(&r);
+        return failure("cannot write " + out + ": " + std::strerror(e));
+    }
+    if (host_replace_commit(&r) != 0)
+        return failure("cannot write " + out + ": " + std::strerror(r.error));
     return 0;
 }
 
@@ -425,10 +569,10 @@ int cmd_extract(int h, const fs::path& dest) {
             bad++;
         }
     }
-    for (const Item& it : members_of(h)) {
+    for (const ArchiveMember& it : archive_members(h)) {
         fs::path rel;
         if (!safe_relative(it.dir, rel) || unsafe_name(it.name)) {
-            std::fprintf(stderr, "qvdat: %s: unsafe name, skipped\n", display(it).c_str());
+            std::fprintf(stderr, "qvdat: %s: unsafe name, skipped\n", it.path().c_str());
             bad++;
             continue;
         }
@@ -450,7 +594,7 @@ int cmd_extract(int h, const fs::path& dest) {
                 std::fprintf(stderr, "qvdat: cannot write %s: %s\n", target.c_str(),
                              std::strerror(c.write_error));
             else
-                std::fprintf(stderr, "qvdat: %s: damaged, skipped\n", display(it).c_str());
+                std::fprintf(stderr, "qvdat: %s: damaged, skipped\n", it.path().c_str());
             bad++;
             continue;
         }
@@ -468,8 +612,8 @@ int cmd_cat(int h, const std::string& name) {
     std::replace(n.begin(), n.end(), '/', '\\');
     n = upper(n);
     if (n.rfind(".\\", 0) == 0) n.erase(0, 2);
-    for (const Item& it : members_of(h)) {
-        if (display(it) != n) continue;
+    for (const ArchiveMember& it : archive_members(h)) {
+        if (it.path() != n) continue;
         Copy c;
         c.to = stdout;
         if (read_member(it, c) == 0 && std::fflush(stdout) == 0) return 0;
@@ -495,10 +639,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cmd == "create") return cmd_create(argc - 2, argv + 2);
+    if (cmd == "lst") return cmd_lst(argc - 2, argv + 2);
     if (cmd != "list" && cmd != "extract" && cmd != "cat" && cmd != "verify")
         return usage_error("unknown command '" + cmd + "'");
     int want = cmd == "cat" ? 4 : 3;
-    if (argc < want || argc > (cmd == "extract" ? 4 : want))
+    if (argc < want || argc > (cmd == "extract" || cmd == "verify" ? 4 : want))
         return usage_error(cmd + ": wrong number of arguments");
     HostReplace spool{};
     std::string path = argv[2], shown = path;
@@ -518,7 +663,7 @@ int main(int argc, char** argv) {
     if (cmd == "list")
         rc = cmd_list(h);
     else if (cmd == "verify")
-        rc = cmd_verify(h);
+        rc = cmd_verify(h, path == spool.temp ? "-" : argv[2], argc > 3 ? argv[3] : nullptr);
     else if (cmd == "extract")
         rc = cmd_extract(h, argc > 3 ? fs::path(argv[3]) : fs::path("."));
     else

@@ -1,0 +1,71 @@
+// sumlist: writing and reading SHA256SUMS.
+#include "tools/qvdat/sumlist.h"
+
+namespace {
+
+bool hex_digest(std::string& h) {
+    if (h.size() != 64) return false;
+    for (char& c : h) {
+        if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string sumlist_format(const std::vector<SumLine>& entries, std::string* error) {
+    std::string files, members;
+    for (const SumLine& e : entries) {
+        std::string shown = e.member.empty() ? e.path : e.path + ":" + e.member;
+        if (e.path.empty() || shown.find_first_of("\n\r") != std::string::npos ||
+            e.path.find('\\') != std::string::npos || e.path.find(':') != std::string::npos) {
+            *error = "cannot list \"" + shown + "\": empty, or holding a line break, '\\' or ':'";
+            return "";
+        }
+        if (e.member.empty())
+            files += e.hex + "  " + e.path + "\n";
+        else
+            members += "#= " + e.hex + "  " + shown + "\n";
+    }
+    return "# SHA-256 of every file on this CD: sha256sum -c SHA256SUMS\n"
+           "# and, on the lines \"#= DIGEST  ARCHIVE:MEMBER\", of every member of its\n"
+           "# archives: qvdat verify ARCHIVE SHA256SUMS\n" +
+           files + members;
+}
+
+int sumlist_parse(const std::string& text, std::vector<SumLine>* entries, std::string* error) {
+    int number = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        number++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        bool member = line.rfind("#= ", 0) == 0;
+        if (line.empty() || (line[0] == '#' && !member)) continue;
+        std::string rest = member ? line.substr(3) : line;
+        SumLine e;
+        e.line = number;
+        e.hex = rest.substr(0, 64);
+        // Two spaces (text mode) or a space and a star (binary mode).
+        if (!hex_digest(e.hex) || rest.size() < 67 || rest[64] != ' ' ||
+            (rest[65] != ' ' && rest[65] != '*')) {
+            *error = std::to_string(number) + ": not \"DIGEST  PATH\" (64 hex digits, two spaces)";
+            return -1;
+        }
+        e.path = rest.substr(66);
+        if (member) {
+            size_t colon = e.path.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == e.path.size()) {
+                *error = std::to_string(number) + ": a member line needs ARCHIVE:MEMBER";
+                return -1;
+            }
+            e.member = e.path.substr(colon + 1);
+            e.path.resize(colon);
+        }
+        entries->push_back(e);
+    }
+    return 0;
+}

@@ -14,6 +14,8 @@ packages=(
   xdg-utils
   # The desktop menu: update-desktop-database, and desktop-file-validate for the tests.
   desktop-file-utils
+  # qvcd build OUT.iso makes the CD's ISO image with xorriso.
+  xorriso
 )
 missing=()
 for p in "${packages[@]}"; do

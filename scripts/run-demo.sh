@@ -17,6 +17,7 @@
 # the emulated machine QV_ROOT (BUILD_DIR/demo-machine unless QV_ROOT is set).
 # With the argument "setup" the installer runs instead of the launcher; with
 # "cd" nothing runs: the CD is only made (tests check it with qvlint).
+# QV_DEMO_SOURCE=FOLDER gathers the source folder there and keeps it.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# = 2 ] && [ "$2" != setup ] && [ "$2" != cd ]; }; then
@@ -53,9 +54,16 @@ setup=$(find_program setup install bin .) || {
 
 cd_dir=${QV_DEMO_CD:-$build/demo-cd}
 rm -rf "$cd_dir"
-# The source folder, removed once the CD is made (or the script fails).
-stage=$(mktemp -d "${TMPDIR:-/tmp}/qvdemo-source.XXXXXX")
-trap 'rm -rf "$stage"' EXIT
+# The source folder, removed once the CD is made (or the script fails)
+# unless QV_DEMO_SOURCE names it.
+if [ -n "${QV_DEMO_SOURCE:-}" ]; then
+    stage=$QV_DEMO_SOURCE
+    rm -rf "$stage"
+    mkdir -p "$stage"
+else
+    stage=$(mktemp -d "${TMPDIR:-/tmp}/qvdemo-source.XXXXXX")
+    trap 'rm -rf "$stage"' EXIT
+fi
 for part in cd install autorun palette art fonts; do
     mkdir -p "$stage/$part"
     cp -a "$src/demo/$part/." "$stage/$part/"
@@ -87,8 +95,10 @@ for face in $(awk '!/^[#;]/ && NF == 3 { print $2 }' "$stage/fonts/FONTS.TXT" | 
 done
 mkdir -p "$(dirname "$cd_dir")"
 "$qvcd" build -q "$stage" "$cd_dir"
-rm -rf "$stage"
-trap - EXIT
+if [ -z "${QV_DEMO_SOURCE:-}" ]; then
+    rm -rf "$stage"
+    trap - EXIT
+fi
 if [ "${2:-}" = cd ]; then
     echo "Demo CD: $cd_dir"
     exit 0

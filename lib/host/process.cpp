@@ -458,7 +458,8 @@ static int native_find(const char* name, std::string* out) {
     size_t start = 0;
     for (;;) {
         size_t cut = dirs.find(':', start);
-        std::string dir = dirs.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+        std::string dir =
+            dirs.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
         std::string p = (dir.empty() ? std::string(".") : dir) + "/" + name;
         if (usable(p)) {
             *out = p;
@@ -505,7 +506,8 @@ int host_native_run(const char* const* argv, int* exit_status) {
     close(fds[0]);
     int status = 0;
     if (wait_pid(pid, &status) < 0) return HOST_EFAIL;
-    if (n == (ssize_t)sizeof err) return err == EACCES || err == ENOEXEC ? HOST_ENOEXEC : HOST_ENOENT;
+    if (n == (ssize_t)sizeof err)
+        return err == EACCES || err == ENOEXEC ? HOST_ENOEXEC : HOST_ENOENT;
     if (exit_status) {
         if (WIFEXITED(status))
             *exit_status = WEXITSTATUS(status);

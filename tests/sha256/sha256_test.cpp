@@ -42,7 +42,8 @@ TEST(Sha256, PublishedVectors) {
     for (const Case& c : cases) {
         EXPECT_EQ(sha256_hex_of(c.input.data(), c.input.size()), c.hex) << c.input.size();
         // Pieces that straddle the 64-byte blocks give the same digest.
-        for (size_t piece : {size_t(1), size_t(7), size_t(63), size_t(64), size_t(65), size_t(4096)})
+        for (size_t piece :
+             {size_t(1), size_t(7), size_t(63), size_t(64), size_t(65), size_t(4096)})
             EXPECT_EQ(digest_in_pieces(c.input, piece), c.hex) << c.input.size() << "/" << piece;
     }
 }

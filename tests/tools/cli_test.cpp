@@ -66,6 +66,7 @@ TEST_F(Tools, HelpVersionAndUsageErrors) {
         const char* path; // in the build, when not tools/NAME/NAME
     } programs[] = {
         {"qvdat", ""},
+        {"qvcd", ""},
         {"qvpal", ""},
         {"qvbmp", ""},
         {"qvkeys", ""},
@@ -107,6 +108,10 @@ TEST_F(Tools, HelpVersionAndUsageErrors) {
                                                           {"qvbmp", "demo a b"},
                                                           {"qvimg", "topcx a.png"},
                                                           {"qvimg", "info"},
+                                                          {"qvcd", "build src"},
+                                                          {"qvcd", "pack a b"},
+                                                          {"qvdat", "lst"},
+                                                          {"qvdat", "verify a b c"},
                                                           {"qvuninst", ""},
                                                           {"qvwin", "texture"},
                                                           {"qvwin", "a b"},

@@ -89,8 +89,8 @@ struct KitProgram {
 };
 
 constexpr KitProgram kPrograms[] = {
-    {"qvpal", "tools/qvpal"},   {"qvimg", "tools/qvimg"},       {"qvfont", "tools/qvfont"},
-    {"setup", "install"},       {"autorun", "autoplay"},        {"qvuninst", "tools/qvuninst"},
+    {"qvpal", "tools/qvpal"}, {"qvimg", "tools/qvimg"}, {"qvfont", "tools/qvfont"},
+    {"setup", "install"},     {"autorun", "autoplay"},  {"qvuninst", "tools/qvuninst"},
 };
 
 std::string find_kit_program(const std::string& name) {
@@ -103,9 +103,8 @@ std::string find_kit_program(const std::string& name) {
         std::error_code ec;
         if (fs::exists(build / "CMakeCache.txt", ec))
             for (const KitProgram& k : kPrograms)
-                if (name == k.name &&
-                    host_native_find((build / k.build_dir / name).c_str(), found, sizeof found) ==
-                        HOST_OK)
+                if (name == k.name && host_native_find((build / k.build_dir / name).c_str(), found,
+                                                       sizeof found) == HOST_OK)
                     return found;
     }
     if (host_native_find(name.c_str(), found, sizeof found) == HOST_OK) return found;
@@ -132,7 +131,7 @@ int run_program(const std::string& path, const std::vector<std::string>& args,
 
 struct Build {
     CdBuildOptions opt;
-    fs::path source, work, cd, stage; // stage: what install.dat is packed from
+    fs::path source, work, cd, stage;            // stage: what install.dat is packed from
     std::map<std::string, std::string> programs; // name -> host path
     std::vector<TreeEntry> cd_tree;
     int problems = 0;
@@ -210,7 +209,8 @@ bool need(Build& b, const std::string& name, const std::string& why) {
 void make_install(Build& b) {
     fs::path part = find_part(b.source, "install", true);
     if (part.empty()) {
-        b.problem(b.source.string() + ": no install folder (install.dat's INSTALL.INI and file lists)");
+        b.problem(b.source.string() +
+                  ": no install folder (install.dat's INSTALL.INI and file lists)");
         return;
     }
     std::vector<TreeEntry> tree = scan_part(b, part);
@@ -286,13 +286,14 @@ void make_install(Build& b) {
                 pngs.push_back(f.path());
         std::sort(pngs.begin(), pngs.end());
         for (const auto& [key, line] : how)
-            if (std::none_of(pngs.begin(), pngs.end(),
-                             [&](const fs::path& p) { return upper(p.filename().string()) == key; }))
+            if (std::none_of(pngs.begin(), pngs.end(), [&](const fs::path& p) {
+                    return upper(p.filename().string()) == key;
+                }))
                 b.problem(art_list.string() + ":" + std::to_string(line.line) + ": " +
                           line.picture + " is not in " + art_dir.string());
         if (!pngs.empty() && !have_table && b.problems == 0)
             b.problem(art_dir.string() + ": the pictures need the CD's colour table: put its "
-                                          "palette into the palette folder");
+                                         "palette into the palette folder");
         if (!pngs.empty() && have_table && need(b, "qvimg", "for the art folder")) {
             for (const fs::path& png : pngs) {
                 std::string name = upper(png.stem().string()) + ".PCX";
@@ -303,7 +304,8 @@ void make_install(Build& b) {
                 }
                 if (!claim(b, members, name, "art/" + png.filename().string())) continue;
                 auto h = how.find(upper(png.filename().string()));
-                std::vector<std::string> args{"topcx", png.string(), "-o", (b.stage / name).string(),
+                std::vector<std::string> args{"topcx",   png.string(),
+                                              "-o",      (b.stage / name).string(),
                                               "--table", table.string()};
                 if (h != how.end() && h->second.nearest) args.push_back("--no-dither");
                 if (run_program(b.programs["qvimg"], args, name))
@@ -393,7 +395,8 @@ bool copy_program(Build& b, const std::string& name, const fs::path& to) {
     std::error_code ec;
     fs::copy_file(b.programs[name], to, ec);
     if (!ec) fs::permissions(to, fs::perms(0755), ec);
-    if (ec) b.problem("cannot copy " + b.programs[name] + " to " + to.string() + ": " + ec.message());
+    if (ec)
+        b.problem("cannot copy " + b.programs[name] + " to " + to.string() + ": " + ec.message());
     return !ec;
 }
 
@@ -430,7 +433,8 @@ void write_sums(Build& b) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(b.cd, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(b.cd).generic_string());
+        if (it->is_regular_file(ec))
+            files.push_back(it->path().lexically_relative(b.cd).generic_string());
     std::sort(files.begin(), files.end());
     std::vector<SumLine> sums;
     size_t member_count = 0;
@@ -495,9 +499,10 @@ int put_folder(Build& b) {
 }
 
 int make_iso(Build& b) {
-    std::string volume = b.opt.volume_id.empty()
-                             ? cd_volume_id(fs::absolute(b.source).lexically_normal().filename().string())
-                             : b.opt.volume_id;
+    std::string volume =
+        b.opt.volume_id.empty()
+            ? cd_volume_id(fs::absolute(b.source).lexically_normal().filename().string())
+            : b.opt.volume_id;
     fs::path image = b.work / "cd.iso";
     if (run_program(b.programs["xorriso"],
                     {"-as", "mkisofs", "-quiet", "-r", "-J", "-joliet-long", "-V", volume, "-o",
@@ -511,7 +516,8 @@ int make_iso(Build& b) {
         char buf[65536];
         size_t n;
         bool ok = true;
-        while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0) ok = std::fwrite(buf, 1, n, stdout) == n;
+        while (ok && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            ok = std::fwrite(buf, 1, n, stdout) == n;
         std::fclose(f);
         if (!ok || std::fflush(stdout) != 0)
             return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
@@ -555,8 +561,9 @@ int cd_build(const CdBuildOptions& opt) {
     if (opt.iso) {
         char found[4096];
         if (host_native_find("xorriso", found, sizeof found) != HOST_OK)
-            return fail("xorriso is not installed (Debian package xorriso); it makes the ISO image " +
-                        opt.out);
+            return fail(
+                "xorriso is not installed (Debian package xorriso); it makes the ISO image " +
+                opt.out);
         b.programs["xorriso"] = found;
     }
     if (!need(b, "setup", "as the CD's installer (INSTALL)")) return 1;

@@ -14,21 +14,23 @@ std::string upper(std::string s) {
 }
 
 // The fields of each line that is not a note, with its number.
-template <typename F>
-void each_line(const std::string& text, F f) {
+template <typename F> void each_line(const std::string& text, F f) {
     int number = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() : end + 1;
         number++;
         std::vector<std::string> fields;
         size_t at = 0;
         while (at < line.size()) {
-            while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) at++;
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r'))
+                at++;
             size_t from = at;
-            while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') at++;
+            while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r')
+                at++;
             if (at > from) fields.push_back(line.substr(from, at - from));
         }
         if (fields.empty() || fields[0][0] == '#' || fields[0][0] == ';') continue;
@@ -43,7 +45,8 @@ bool plain_file_name(const std::string& n) {
 
 } // namespace
 
-std::vector<FontLine> layout_read_fonts(const std::string& text, std::vector<std::string>* problems) {
+std::vector<FontLine> layout_read_fonts(const std::string& text,
+                                        std::vector<std::string>* problems) {
     std::vector<FontLine> fonts;
     std::set<std::string> outs;
     each_line(text, [&](int number, const std::vector<std::string>& f) {

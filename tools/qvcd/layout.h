@@ -36,5 +36,6 @@ struct ArtLine {
 };
 
 // Each returns the lines read; problems are added as "LINE: why".
-std::vector<FontLine> layout_read_fonts(const std::string& text, std::vector<std::string>* problems);
+std::vector<FontLine> layout_read_fonts(const std::string& text,
+                                        std::vector<std::string>* problems);
 std::vector<ArtLine> layout_read_art(const std::string& text, std::vector<std::string>* problems);

@@ -26,7 +26,8 @@ std::vector<std::string> split_dos(const std::string& dos) {
     size_t start = 0;
     for (;;) {
         size_t cut = dos.find('\\', start);
-        parts.push_back(dos.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        parts.push_back(
+            dos.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
         if (cut == std::string::npos) return parts;
         start = cut + 1;
     }
@@ -124,8 +125,8 @@ std::string filelist_write(const std::vector<TreeEntry>& tree, uint64_t* total) 
     return "s=" + std::to_string(*total) + "\n" + dirs + files;
 }
 
-int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tree,
-                      std::string* out, uint64_t* total, std::vector<std::string>* problems) {
+int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tree, std::string* out,
+                      uint64_t* total, std::vector<std::string>* problems) {
     std::map<std::string, const TreeEntry*> by_key;
     for (const TreeEntry& e : tree) by_key[e.key] = &e;
     std::set<std::string> made, copied; // folders with a d= line, files with an f= line
@@ -150,7 +151,8 @@ int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tre
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() : end + 1;
         number++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -164,7 +166,8 @@ int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tre
         if (mark == "s=") continue; // counted anew
         if (mark != "d=" && mark != "f=") {
             if (upper(mark) == "D=" || upper(mark) == "F=" || upper(mark) == "S=")
-                problems->push_back(where + "\"" + mark + "\": setup reads only lower-case markers");
+                problems->push_back(where + "\"" + mark +
+                                    "\": setup reads only lower-case markers");
             else
                 body += line + "\n"; // a note
             continue;

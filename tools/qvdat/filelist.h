@@ -48,8 +48,8 @@ std::string filelist_write(const std::vector<TreeEntry>& tree, uint64_t* total);
 // Completes a list written by hand against the files of the CD (tree, as
 // filelist_scan gave it). 0 and the finished list in *out; -1 with the
 // problems in *problems, "LINE: why".
-int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tree,
-                      std::string* out, uint64_t* total, std::vector<std::string>* problems);
+int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tree, std::string* out,
+                      uint64_t* total, std::vector<std::string>* problems);
 
 // Why a DOS path from a list cannot be used (empty when it can).
 std::string filelist_check_path(const std::string& dos);

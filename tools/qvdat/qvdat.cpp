@@ -304,9 +304,11 @@ int cmd_list(int h) {
     std::vector<ArchiveMember> items = archive_members(h);
     for (const ArchiveMember& it : items) {
         std::string ratio =
-            it.entry.size > 0 ? std::to_string(int64_t(it.entry.packed_size) * 100 / it.entry.size) + "%" : "-";
-        std::printf("%-7s %10d %10d %6s  %s\n", type_name(it.entry.flags), it.entry.size, it.entry.packed_size,
-                    ratio.c_str(), it.path().c_str());
+            it.entry.size > 0
+                ? std::to_string(int64_t(it.entry.packed_size) * 100 / it.entry.size) + "%"
+                : "-";
+        std::printf("%-7s %10d %10d %6s  %s\n", type_name(it.entry.flags), it.entry.size,
+                    it.entry.packed_size, ratio.c_str(), it.path().c_str());
         size += it.entry.size, packed += it.entry.packed_size;
     }
     std::string ratio = size > 0 ? std::to_string(packed * 100 / size) + "%" : "-";
@@ -318,8 +320,8 @@ int cmd_list(int h) {
 // Compares a member's bytes with an open file, piece by piece.
 struct Compare {
     FILE* f;
-    int64_t at = 0;         // bytes compared
-    int64_t differs = -1;   // first differing byte, or -1
+    int64_t at = 0;       // bytes compared
+    int64_t differs = -1; // first differing byte, or -1
 };
 
 int compare_piece(void* ctx, const void* p, size_t n) {
@@ -414,8 +416,7 @@ int verify_list(const std::vector<ArchiveMember>& items, const std::string& arch
     if (read_error) return failure("cannot read " + list_path.string());
     std::vector<SumLine> entries;
     std::string err;
-    if (sumlist_parse(text, &entries, &err))
-        return failure(list_path.string() + ":" + err);
+    if (sumlist_parse(text, &entries, &err)) return failure(list_path.string() + ":" + err);
     std::error_code ec;
     fs::path list_dir = fs::absolute(list_path, ec).parent_path();
     std::string rel = fs::absolute(archive, ec).lexically_relative(list_dir).generic_string();
@@ -432,8 +433,7 @@ int verify_list(const std::vector<ArchiveMember>& items, const std::string& arch
             if (fold(fs::path(path).filename().string()) == fold(base)) lines = &l, matches++;
         if (matches != 1) lines = nullptr;
     }
-    if (!lines)
-        return failure(list_path.string() + " lists no member of " + archive);
+    if (!lines) return failure(list_path.string() + " lists no member of " + archive);
     std::map<std::string, const SumLine*> want;
     for (const SumLine* e : *lines) want[fold(e->member)] = e;
     for (const ArchiveMember& it : items) {
@@ -503,7 +503,8 @@ int cmd_lst(int argc, char** argv) {
     std::vector<TreeEntry> tree = filelist_scan(folder, &problems);
     for (const std::string& p : problems) std::fprintf(stderr, "qvdat: %s\n", p.c_str());
     if (!problems.empty())
-        return failure(std::to_string(problems.size()) + " name(s) cannot be listed; nothing written");
+        return failure(std::to_string(problems.size()) +
+                       " name(s) cannot be listed; nothing written");
     uint64_t total = 0;
     std::string list = filelist_write(tree, &total);
     std::string out = argc > 1 ? argv[1] : "-";

@@ -39,7 +39,8 @@ int sumlist_parse(const std::string& text, std::vector<SumLine>* entries, std::s
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() : end + 1;
         number++;
         if (!line.empty() && line.back() == '\r') line.pop_back();

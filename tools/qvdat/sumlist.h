@@ -23,10 +23,10 @@
 #include <vector>
 
 struct SumLine {
-    std::string hex;     // 64 lower-case hex digits
-    std::string path;    // a file: its path; a member: the archive's path
-    std::string member;  // a member: DIR\NAME; empty for a file
-    int line = 0;        // where it was read (1-based), 0 when made
+    std::string hex;    // 64 lower-case hex digits
+    std::string path;   // a file: its path; a member: the archive's path
+    std::string member; // a member: DIR\NAME; empty for a file
+    int line = 0;       // where it was read (1-based), 0 when made
 };
 
 // The list's text: a header, the file lines, then the member lines, each

@@ -1,0 +1,338 @@
+// qvcd and the integrity and file-list commands of qvdat, as a publisher
+// meets them:
+// - the demo CD made by qvcd from its sources (scripts/run-demo.sh) passes
+//   sha256sum -c on its SHA256SUMS, qvdat verify on its archives, and
+//   installs with setup /S exactly the files each file list names;
+// - OUT.iso holds the CD (xorriso -find), skipped without xorriso;
+// - source folders with names that are not DOS names or leave the CD are
+//   refused, nothing written;
+// - qvdat verify finds a flipped byte in a member and a changed file in a
+//   folder; qvdat lst lists a folder with its s= line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path source() {
+    return std::getenv("QV_SOURCE_DIR");
+}
+fs::path build() {
+    return std::getenv("QV_BUILD_DIR");
+}
+std::string tool(const std::string& name) {
+    return "'" + (build() / "tools" / name / name).string() + "'";
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+class Qvcd : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("qvcd_test_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome run(const std::string& cmd) {
+        std::string line = "cd '" + dir.string() + "' && (" + cmd + ") >'" +
+                           (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+        int status = std::system(line.c_str());
+        Outcome o;
+        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = slurp(dir / "out.txt");
+        o.err = slurp(dir / "err.txt");
+        fs::remove(dir / "out.txt");
+        fs::remove(dir / "err.txt");
+        return o;
+    }
+
+    // The demo's source folder and the CD qvcd makes of it.
+    bool demo(fs::path* src, fs::path* cd) {
+        *src = dir / "source";
+        *cd = dir / "cd";
+        Outcome o =
+            run("QV_DEMO_SOURCE='" + src->string() + "' QV_DEMO_CD='" + cd->string() + "' '" +
+                (source() / "scripts/run-demo.sh").string() + "' '" + build().string() + "' cd");
+        EXPECT_EQ(o.code, 0) << o.out << o.err;
+        return o.code == 0;
+    }
+};
+
+// ---- the demo CD ------------------------------------------------------------------
+
+TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
+    if (!fs::exists(build() / "demo/game/QVDEMO.DAT") || !fs::exists(build() / "demo/art"))
+        GTEST_SKIP() << "the demo game or pictures are not built";
+    fs::path src, cd;
+    ASSERT_TRUE(demo(&src, &cd));
+    for (const char* f : {"INSTALL", "AUTORUN", "autorun.sh", "install.dat", "AUTORUN.DAT",
+                          "SHA256SUMS", "QVDEMO.EXE", "DATA/MUSIC/THEME.WAV"})
+        EXPECT_TRUE(fs::exists(cd / f)) << f;
+
+    // Every plain file is listed and checks out; every member has its line.
+    Outcome sums = run("cd '" + cd.string() + "' && sha256sum -c --strict SHA256SUMS");
+    EXPECT_EQ(sums.code, 0) << sums.out << sums.err;
+    std::string list = slurp(cd / "SHA256SUMS");
+    for (const char* f : {"  INSTALL\n", "  install.dat\n", "  DATA/LEVELS/LEVEL1.MAP\n",
+                          "  install.dat:INSTALL.INI\n", "  install.dat:QVUNINST.EXE\n",
+                          "  AUTORUN.DAT:AUTORUN.INI\n", "  QVDEMO.DAT:COLOR.PAL\n"})
+        EXPECT_NE(list.find(f), std::string::npos) << f;
+    EXPECT_EQ(list.find("  SHA256SUMS\n"), std::string::npos);
+    for (const char* archive : {"install.dat", "AUTORUN.DAT", "QVDEMO.DAT"}) {
+        Outcome v = run(tool("qvdat") + " verify '" + (cd / archive).string() + "' '" +
+                        (cd / "SHA256SUMS").string() + "'");
+        EXPECT_EQ(v.code, 0) << archive << v.err;
+    }
+    // The source's file lists were written by hand without s= lines; the
+    // CD's have theirs, and setup /S installs exactly what each names.
+    for (const char* type : {"Full", "Minimal"}) {
+        std::string name = std::string(type) == "Full" ? "FULLWIN.LST" : "MINWIN.LST";
+        Outcome lst = run(tool("qvdat") + " cat '" + (cd / "install.dat").string() + "' " + name);
+        ASSERT_EQ(lst.code, 0) << lst.err;
+        std::set<std::string> listed;
+        uintmax_t total = 0;
+        std::string stated;
+        for (std::string l : lines(lst.out)) {
+            if (l.rfind("s=", 0) == 0) stated = l.substr(2);
+            if (l.rfind("f=", 0) != 0) continue;
+            l = l.substr(2);
+            std::replace(l.begin(), l.end(), '\\', '/');
+            listed.insert(l);
+            total += fs::file_size(cd / l);
+        }
+        EXPECT_EQ(lst.out.rfind("s=", 0), 0u) << name;
+        EXPECT_EQ(stated, std::to_string(total)) << name;
+        fs::path root = dir / (std::string("root_") + type);
+        Outcome s = run("cd '" + cd.string() + "' && QV_ROOT='" + root.string() +
+                        "' QV_VIDEO=headless ./INSTALL /S /TYPE=" + type);
+        ASSERT_EQ(s.code, 0) << s.out << s.err;
+        std::set<std::string> installed;
+        fs::path game = root / "drive_c/QUORVALE";
+        for (const auto& e : fs::recursive_directory_iterator(game))
+            if (e.is_regular_file() && e.path().filename() != "uninst.log")
+                installed.insert(e.path().lexically_relative(game).generic_string());
+        EXPECT_EQ(installed, listed) << type;
+        for (const std::string& f : listed) EXPECT_EQ(slurp(game / f), slurp(cd / f)) << f;
+    }
+
+    // The same sources as an ISO image.
+    if (std::system("command -v xorriso >/dev/null 2>&1") != 0) {
+        std::printf(
+            "xorriso is not installed (Debian package xorriso): the ISO image is not checked\n");
+        return;
+    }
+    Outcome iso = run(tool("qvcd") + " build -q --volume-id QVDEMO '" + src.string() + "' '" +
+                      (dir / "demo.iso").string() + "'");
+    ASSERT_EQ(iso.code, 0) << iso.out << iso.err;
+    Outcome found = run("xorriso -indev '" + (dir / "demo.iso").string() + "' -find / -type f");
+    ASSERT_EQ(found.code, 0) << found.err;
+    for (const char* f : {"'/INSTALL'", "'/install.dat'", "'/autorun.sh'", "'/SHA256SUMS'",
+                          "'/DATA/LEVELS/LEVEL1.MAP'", "'/QVDEMO.EXE'"})
+        EXPECT_NE(found.out.find(f), std::string::npos) << f << found.out;
+    EXPECT_EQ(found.out.find(".qvcd-"), std::string::npos) << found.out;
+    // Joliet is there as well as Rock Ridge.
+    Outcome toc = run("xorriso -indev '" + (dir / "demo.iso").string() + "' -pvd_info");
+    EXPECT_NE(toc.out.find("QVDEMO"), std::string::npos) << toc.out;
+    EXPECT_NE(toc.err.find("Joliet"), std::string::npos) << toc.err;
+}
+
+// ---- source folders that are refused ----------------------------------------------
+
+TEST_F(Qvcd, UnsafeOrNonDosNamesAreRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // path, content
+        std::string message;                                    // part of stderr
+    } cases[] = {
+        {"long name on the CD", {{"cd/Read Me First.txt", "x"}}, "not an 8.3 DOS name"},
+        {"list leaving the CD",
+         {{"install/FULLWIN.LST", "f=..\\..\\etc\\passwd\n"}},
+         "would leave the folder"},
+        {"list from the root",
+         {{"install/FULLWIN.LST", "f=\\WINDOWS\\WIN.INI\n"}},
+         "a path from the root"},
+        {"list with a drive", {{"install/FULLWIN.LST", "f=C:\\AUTOEXEC.BAT\n"}}, "a drive letter"},
+        {"list naming a missing file",
+         {{"install/FULLWIN.LST", "f=NOPE.EXE\n"}},
+         "FULLWIN.LST:1: NOPE.EXE is not on the CD"},
+        {"names differing in case",
+         {{"cd/GAME.EXE", "a"}, {"cd/game.exe", "b"}},
+         "only in letter case"},
+        {"the kit's own name", {{"cd/INSTALL", "x"}}, "qvcd makes INSTALL itself"},
+        {"a generated member", {{"install/QVUNINST.EXE", "x"}}, "qvcd makes QVUNINST.EXE"},
+        {"fonts list leaving its folder",
+         {{"fonts/FONTS.TXT", "FONT0.AAF ../../x.ttf 13\n"}},
+         "FONTS.TXT:1: ../../x.ttf: name a font file of the fonts folder"},
+    };
+    for (const Case& c : cases) {
+        fs::path src = dir / "src", out = dir / "out";
+        fs::remove_all(src);
+        spit(src / "install/INSTALL.INI",
+             "[Install]\nInstallTypes=Full\n[Full]\nList=FULLWIN.LST\n");
+        spit(src / "cd/GAME.EXE", "game");
+        for (const auto& [path, content] : c.files) {
+            fs::remove(src / path);
+            spit(src / path, content);
+        }
+        Outcome o = run(tool("qvcd") + " build -q src out");
+        EXPECT_EQ(o.code, 1) << c.what;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
+        EXPECT_EQ(o.err.rfind("qvcd: ", 0), 0u) << c.what << ": " << o.err;
+        EXPECT_FALSE(fs::exists(out)) << c.what;
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().rfind(".qvcd-", 0), std::string::npos)
+                << c.what << ": work folder left behind";
+    }
+    // A link that leads out of the source folder.
+    fs::remove_all(dir / "src");
+    spit(dir / "src/install/INSTALL.INI", "[Install]\n");
+    spit(dir / "secret.txt", "not for the CD");
+    fs::create_directories(dir / "src/cd");
+    fs::create_symlink(dir / "secret.txt", dir / "src/cd/SECRET.TXT");
+    Outcome link = run(tool("qvcd") + " build -q src out");
+    EXPECT_EQ(link.code, 1);
+    EXPECT_NE(link.err.find("a link that leads out of"), std::string::npos) << link.err;
+    // An output folder that is not a CD is left alone.
+    fs::remove(dir / "src/cd/SECRET.TXT");
+    spit(dir / "mine/NOTES.TXT", "keep me");
+    Outcome mine = run(tool("qvcd") + " build -q src mine");
+    EXPECT_EQ(mine.code, 1);
+    EXPECT_NE(mine.err.find("is not a CD made by qvcd"), std::string::npos) << mine.err;
+    EXPECT_EQ(slurp(dir / "mine/NOTES.TXT"), "keep me");
+}
+
+TEST_F(Qvcd, IsoWithoutXorrisoNamesTheMissingProgram) {
+    spit(dir / "src/install/INSTALL.INI", "[Install]\n");
+    Outcome o = run("PATH=/nonexistent " + tool("qvcd") + " build src out.iso");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("qvcd: xorriso is not installed (Debian package xorriso)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(dir / "out.iso"));
+}
+
+// ---- qvdat verify and lst ---------------------------------------------------------
+
+TEST_F(Qvcd, VerifyFindsAFlippedByteAndAChangedFile) {
+    std::string level(5000, 'L');
+    spit(dir / "game/README.TXT", "Read me first.\n");
+    spit(dir / "game/DATA/LEVEL1.MAP", level);
+    ASSERT_EQ(run(tool("qvdat") + " create -m store GAME.DAT game").code, 0);
+    // The SHA-256 list as qvcd writes it, made here with sha256sum.
+    Outcome sums = run("cd game && sha256sum README.TXT DATA/LEVEL1.MAP");
+    ASSERT_EQ(sums.code, 0);
+    std::string list = "# made by the test\n";
+    for (std::string l : lines(sums.out)) {
+        std::string hex = l.substr(0, 64), name = l.substr(66);
+        std::replace(name.begin(), name.end(), '/', '\\');
+        for (char& ch : name) ch = char(std::toupper((unsigned char)ch));
+        list += "#= " + hex + "  GAME.DAT:" + name + "\n";
+    }
+    spit(dir / "SHA256SUMS", list);
+    std::string verify = tool("qvdat") + " verify GAME.DAT ";
+
+    Outcome ok = run(verify + "game");
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.out, "2 member(s) ok\n");
+    EXPECT_EQ(run(verify + "SHA256SUMS").code, 0);
+
+    // A changed file in the folder, then a file the archive lacks.
+    spit(dir / "game/DATA/LEVEL1.MAP", level.substr(0, 1234) + "X" + level.substr(1235));
+    Outcome changed = run(verify + "game");
+    EXPECT_EQ(changed.code, 1);
+    EXPECT_NE(changed.err.find("qvdat: DATA\\LEVEL1.MAP: differs from "), std::string::npos)
+        << changed.err;
+    EXPECT_NE(changed.err.find("from byte 1234 on"), std::string::npos) << changed.err;
+    spit(dir / "game/DATA/LEVEL1.MAP", level);
+    spit(dir / "game/EXTRA.TXT", "new");
+    Outcome extra = run(verify + "game");
+    EXPECT_EQ(extra.code, 1);
+    EXPECT_NE(extra.err.find("EXTRA.TXT: not in the archive"), std::string::npos) << extra.err;
+    fs::remove(dir / "game/EXTRA.TXT");
+
+    // One byte of the stored member flipped inside the archive.
+    std::string archive = slurp(dir / "GAME.DAT");
+    size_t at = archive.find(level);
+    ASSERT_NE(at, std::string::npos);
+    archive[at + 4321] = 'M';
+    spit(dir / "GAME.DAT", archive);
+    Outcome flipped = run(verify + "SHA256SUMS");
+    EXPECT_EQ(flipped.code, 1);
+    EXPECT_NE(flipped.err.find("qvdat: DATA\\LEVEL1.MAP: SHA-256 differs from SHA256SUMS:3"),
+              std::string::npos)
+        << flipped.err;
+    EXPECT_EQ(flipped.err.find("README.TXT"), std::string::npos) << flipped.err;
+    Outcome against_folder = run(verify + "game");
+    EXPECT_EQ(against_folder.code, 1);
+    EXPECT_NE(against_folder.err.find("from byte 4321 on"), std::string::npos)
+        << against_folder.err;
+
+    // A list that names no member of the archive, and a malformed one.
+    spit(dir / "OTHER.SUM", "#= " + std::string(64, 'a') + "  OTHER.DAT:X\n");
+    Outcome none = run(verify + "OTHER.SUM");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("lists no member of GAME.DAT"), std::string::npos) << none.err;
+    spit(dir / "BAD.SUM", "#= 12ab  GAME.DAT:README.TXT\n");
+    Outcome bad = run(verify + "BAD.SUM");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("BAD.SUM:1: "), std::string::npos) << bad.err;
+}
+
+TEST_F(Qvcd, LstListsAFolderWithItsSize) {
+    spit(dir / "game/GAME.EXE", std::string(100, 'g'));
+    spit(dir / "game/DATA/LEVELS/ONE.MAP", std::string(20, '1'));
+    fs::create_directories(dir / "game/SAVES");
+    Outcome o = run(tool("qvdat") + " lst game");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out,
+              "s=120\nd=DATA\nd=DATA\\LEVELS\nd=SAVES\nf=GAME.EXE\nf=DATA\\LEVELS\\ONE.MAP\n");
+    EXPECT_EQ(run(tool("qvdat") + " lst game FULL.LST").code, 0);
+    EXPECT_EQ(slurp(dir / "FULL.LST"), o.out);
+    spit(dir / "game/Long File Name.txt", "x");
+    Outcome refused = run(tool("qvdat") + " lst game OUT.LST");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("Long File Name.txt: not an 8.3 DOS name"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "OUT.LST"));
+}
+
+} // namespace

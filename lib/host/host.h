@@ -261,11 +261,12 @@ int host_find_program(const char* program, char* out, size_t outsize);
 // HOST_ERANGE when out is too small.
 // host_native_run: runs argv (argv[0] found as host_native_find finds it,
 // the list ended by a null pointer) with this process's environment and
-// standard streams, and waits for it: 0 and *exit_status (128 + the signal
+// standard streams (its standard output thrown away with quiet), and waits
+// for it: 0 and *exit_status (128 + the signal
 // number when a signal ended it); HOST_ENOENT when it is not there,
 // HOST_ENOEXEC when it cannot be run, HOST_EFAIL otherwise.
 int host_native_find(const char* name, char* out, size_t outsize);
-int host_native_run(const char* const* argv, int* exit_status);
+int host_native_run(const char* const* argv, int quiet, int* exit_status);
 
 // The whole command line this program was started with, as Windows hands it
 // to a program: the text the starting program gave host_run, so that two

@@ -479,7 +479,7 @@ int host_native_find(const char* name, char* out, size_t outsize) {
     return HOST_OK;
 }
 
-int host_native_run(const char* const* argv, int* exit_status) {
+int host_native_run(const char* const* argv, int quiet, int* exit_status) {
     if (exit_status) *exit_status = 0;
     if (!argv || !argv[0]) return HOST_EINVAL;
     std::string path;
@@ -490,6 +490,10 @@ int host_native_run(const char* const* argv, int* exit_status) {
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        if (quiet) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDOUT_FILENO);
+        }
         execv(path.c_str(), const_cast<char* const*>(argv));
         write_errno(fds[1], errno);
         _exit(127);

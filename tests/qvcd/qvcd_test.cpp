@@ -324,7 +324,7 @@ TEST_F(Qvcd, LstListsAFolderWithItsSize) {
     Outcome o = run(tool("qvdat") + " lst game");
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.out,
-              "s=120\nd=DATA\nd=DATA\\LEVELS\nd=SAVES\nf=GAME.EXE\nf=DATA\\LEVELS\\ONE.MAP\n");
+              "s=120\nd=DATA\nd=DATA\\LEVELS\nd=SAVES\nf=DATA\\LEVELS\\ONE.MAP\nf=GAME.EXE\n");
     EXPECT_EQ(run(tool("qvdat") + " lst game FULL.LST").code, 0);
     EXPECT_EQ(slurp(dir / "FULL.LST"), o.out);
     spit(dir / "game/Long File Name.txt", "x");

@@ -113,13 +113,13 @@ std::string find_kit_program(const std::string& name) {
 
 // Runs a program of the kit, or xorriso, and says what went wrong.
 int run_program(const std::string& path, const std::vector<std::string>& args,
-                const std::string& making) {
+                const std::string& making, bool quiet) {
     std::vector<const char*> argv{path.c_str()};
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     std::fflush(stdout);
     int status = 0;
-    int rc = host_native_run(argv.data(), &status);
+    int rc = host_native_run(argv.data(), quiet, &status);
     if (rc != HOST_OK) return fail(path + " could not be started to make " + making);
     if (status != 0)
         return fail(fs::path(path).filename().string() + " failed (status " +
@@ -260,7 +260,7 @@ void make_install(Build& b) {
         } else if (claim(b, members, "COLOR.PAL", "palette/") &&
                    need(b, "qvpal", "for the palette folder")) {
             if (run_program(b.programs["qvpal"], {"build", files[0].string(), "-o", table.string()},
-                            "COLOR.PAL"))
+                            "COLOR.PAL", b.opt.quiet))
                 b.problems++;
             else
                 have_table = true, b.step("COLOR.PAL: from " + files[0].string());
@@ -308,7 +308,7 @@ void make_install(Build& b) {
                                               "-o",      (b.stage / name).string(),
                                               "--table", table.string()};
                 if (h != how.end() && h->second.nearest) args.push_back("--no-dither");
-                if (run_program(b.programs["qvimg"], args, name))
+                if (run_program(b.programs["qvimg"], args, name, b.opt.quiet))
                     b.problems++;
                 else
                     b.step(name + ": from " + png.string());
@@ -341,7 +341,7 @@ void make_install(Build& b) {
                     if (run_program(b.programs["qvfont"],
                                     {f.kind, face.string(), "-s", std::to_string(f.size), "-o",
                                      (b.stage / f.out).string()},
-                                    f.out))
+                                    f.out, b.opt.quiet))
                         b.problems++;
                     else
                         b.step(f.out + ": " + f.face + " at " + std::to_string(f.size) + " pixels");
@@ -507,7 +507,7 @@ int make_iso(Build& b) {
     if (run_program(b.programs["xorriso"],
                     {"-as", "mkisofs", "-quiet", "-r", "-J", "-joliet-long", "-V", volume, "-o",
                      image.string(), b.cd.string()},
-                    b.opt.out))
+                    b.opt.out, true))
         return 1;
     std::error_code ec;
     if (b.opt.out == "-") {

@@ -664,7 +664,7 @@ int main(int argc, char** argv) {
     if (cmd == "list")
         rc = cmd_list(h);
     else if (cmd == "verify")
-        rc = cmd_verify(h, path == spool.temp ? "-" : argv[2], argc > 3 ? argv[3] : nullptr);
+        rc = cmd_verify(h, shown, argc > 3 ? argv[3] : nullptr);
     else if (cmd == "extract")
         rc = cmd_extract(h, argc > 3 ? fs::path(argv[3]) : fs::path("."));
     else

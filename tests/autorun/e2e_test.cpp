@@ -615,8 +615,8 @@ TEST_F(AutorunE2E, DemoCdWithItsPaletteBackgroundIconAndSound) {
         EXPECT_EQ(s.at(x, y), img.pixels[size_t(y) * img.width + x] & 0xFFFFFF) << x << "," << y;
 }
 
-// The programs the demo CD's buttons start are on the CD, made by the demo
-// script, or installed by scripts/deps.sh on a fresh machine.
+// The programs the demo CD's buttons start are on the CD, put there by the
+// demo script or by qvcd, or installed by scripts/deps.sh on a fresh machine.
 TEST(AutorunDemo, DepsInstallWhatTheDemoButtonsStart) {
     fs::path src = source_dir();
     std::map<std::string, std::string> ini; // "Section/Key" -> value
@@ -647,8 +647,13 @@ TEST(AutorunDemo, DepsInstallWhatTheDemoButtonsStart) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".EXE") == 0)
             name.resize(name.size() - 4);
         if (on_cd.count(name) || on_cd.count(name + ".EXE")) continue;
-        if (demo.find("$cd_dir/" + name + "\"") != std::string::npos ||
-            demo.find("$cd_dir/" + name + ".EXE\"") != std::string::npos)
+        // The game is put into the source's cd folder; qvcd puts the
+        // installer (INSTALL) and the launcher (AUTORUN) on every CD.
+        if (demo.find("$stage/cd/" + name + "\"") != std::string::npos ||
+            demo.find("$stage/cd/" + name + ".EXE\"") != std::string::npos)
+            continue;
+        if (demo.find("\"$qvcd\" build") != std::string::npos &&
+            (name == "INSTALL" || name == "AUTORUN"))
             continue;
         auto p = packages.find(program);
         ASSERT_NE(p, packages.end()) << key << ": " << program << " is not on the demo CD";

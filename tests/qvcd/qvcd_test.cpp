@@ -169,10 +169,20 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
                           "'/DATA/LEVELS/LEVEL1.MAP'", "'/QVDEMO.EXE'"})
         EXPECT_NE(found.out.find(f), std::string::npos) << f << found.out;
     EXPECT_EQ(found.out.find(".qvcd-"), std::string::npos) << found.out;
-    // Joliet is there as well as Rock Ridge.
-    Outcome toc = run("xorriso -indev '" + (dir / "demo.iso").string() + "' -pvd_info");
-    EXPECT_NE(toc.out.find("QVDEMO"), std::string::npos) << toc.out;
-    EXPECT_NE(toc.err.find("Joliet"), std::string::npos) << toc.err;
+    // Rock Ridge keeps the names as they are (autorun.sh above, in lower
+    // case); Joliet adds a supplementary volume descriptor (type 2, escape
+    // "%/@", "%/C" or "%/E") after the primary one at sector 16.
+    std::string image = slurp(dir / "demo.iso");
+    bool joliet = false;
+    for (size_t sector = 17; sector < 32 && (sector + 1) * 2048 <= image.size(); sector++) {
+        const char* d = image.data() + sector * 2048;
+        if (d[0] == 2 && std::string(d + 1, 5) == "CD001" && std::string(d + 88, 2) == "%/")
+            joliet = true;
+        if (d[0] == char(255)) break;
+    }
+    EXPECT_TRUE(joliet);
+    Outcome pvd = run("xorriso -indev '" + (dir / "demo.iso").string() + "' -pvd_info");
+    EXPECT_NE(pvd.out.find("Volume Id    : QVDEMO"), std::string::npos) << pvd.out;
 }
 
 // ---- source folders that are refused ----------------------------------------------

@@ -12,7 +12,8 @@
 //   drives ................ host_drive_type, host_drive_free, host_drive_free32,
 //                           host_drive_list, host_cd_drive, host_windows_dir
 //   processes ............. host_split_cmdline, host_free_args, host_run,
-//                           host_find_program, host_command_line
+//                           host_find_program, host_command_line,
+//                           host_native_find, host_native_run (authoring tools)
 //   file copies in pieces . host_copy_source, host_copy_target, host_copy_piece,
 //                           host_copy_exec_bits, host_copy_close
 //   console and start ..... host_terminal_columns, host_catch_interrupt,

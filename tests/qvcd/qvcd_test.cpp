@@ -143,7 +143,7 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
         EXPECT_EQ(stated, std::to_string(total)) << name;
         fs::path root = dir / (std::string("root_") + type);
         Outcome s = run("cd '" + cd.string() + "' && QV_ROOT='" + root.string() +
-                        "' QV_VIDEO=headless ./INSTALL /S /TYPE=" + type);
+                        "' QV_VIDEO=headless ./INSTALL /S /ACCEPTLICENSE /TYPE=" + type);
         ASSERT_EQ(s.code, 0) << s.out << s.err;
         std::set<std::string> installed;
         fs::path game = root / "drive_c/QUORVALE";

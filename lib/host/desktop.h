@@ -24,8 +24,8 @@
 //                           host_desktop_entry_belongs, host_desktop_same_id,
 //                           host_desktop_remove
 //
-// What an entry holds (Desktop Entry Specification 1.4, the newest that
-// desktop-file-validate of Debian 12 knows; nothing later is used):
+// What an entry holds (freedesktop desktop entries of version 1.4, the newest
+// that desktop-file-validate of Debian 12 knows; nothing later is used):
 //   Type=Application, Version=1.4, Name (the shortcut's text in UTF-8),
 //   Exec, TryExec (programs), Path (the working folder), Icon,
 //   Terminal=false, Categories=Game;

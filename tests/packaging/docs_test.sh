@@ -82,8 +82,8 @@ for pair in "$@"; do
         bash -c '
             source "$1" || exit 1
             shift
-            spec=$(complete -p "$1") || exit 1
-            func=${spec##*-F }
+            registered=$(complete -p "$1") || exit 1
+            func=${registered##*-F }
             func=${func%% *}
             COMP_WORDS=("$@")
             COMP_CWORD=$(($# - 1))

@@ -145,7 +145,7 @@ TEST(LzssEncode, CodeStaysTheSame) {
         lzss_encode(c.data.data(), c.data.size(), c.level, whole);
         EXPECT_EQ(whole.size(), c.size) << c.what << " level " << c.level;
         EXPECT_EQ(fnv(whole), c.digest) << c.what << " level " << c.level;
-        // Parts of one byte, of odd sizes, and larger than the coder's buffer.
+        // Pieces of one byte, of odd sizes, and larger than the coder's buffer.
         for (std::vector<size_t> parts : {std::vector<size_t>{1}, {7, 4096, 63}, {131073, 17}}) {
             if (parts[0] == 1 && c.data.size() > 60000) continue; // slow under the sanitizers
             EXPECT_EQ(streamed(c.data, c.level, parts), whole)

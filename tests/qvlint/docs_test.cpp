@@ -4,7 +4,7 @@
 // every row names a key the programs read. A key or text added to a table
 // without a line in the publisher's reference fails here.
 //
-// The layout of authoring.md this relies on: a part per file, headed
+// The layout of authoring.md this relies on: a chapter per file, headed
 // "## The install script: INSTALL.INI" and "## The launcher's settings:
 // AUTORUN.INI"; in each, a "### [Section]" heading per section (the install
 // types' keys under "### Install type sections") with a table whose rows
@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kInstallPart = "The install script: INSTALL.INI";
-constexpr const char* kAutorunPart = "The launcher's settings: AUTORUN.INI";
+constexpr const char* kInstallChapter = "The install script: INSTALL.INI";
+constexpr const char* kAutorunChapter = "The launcher's settings: AUTORUN.INI";
 constexpr const char* kTypeSection = "Install type sections";
 
 // One "| `Key` | cell |" row: the key and its second cell, trimmed.
@@ -36,24 +36,24 @@ struct Row {
     std::string key, second;
 };
 
-// authoring.md as parts (## headings) of subsections (### headings) of rows.
+// authoring.md as chapters (## headings) of subsections (### headings) of rows.
 using Subsections = std::map<std::string, std::vector<Row>>;
-using Parts = std::map<std::string, Subsections>;
+using Sections = std::map<std::string, Subsections>;
 
 std::string trim(std::string s) {
     size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
-Parts readDoc() {
+Sections readDoc() {
     fs::path p = fs::path(std::getenv("QV_SOURCE_DIR")) / "docs" / "authoring.md";
     std::ifstream in(p);
     EXPECT_TRUE(in) << p << " cannot be read";
-    Parts parts;
-    std::string part, sub, line;
+    Sections chapters;
+    std::string chapter, sub, line;
     while (std::getline(in, line)) {
         if (line.rfind("## ", 0) == 0) {
-            part = line.substr(3), sub.clear();
+            chapter = line.substr(3), sub.clear();
         } else if (line.rfind("### ", 0) == 0) {
             sub = line.substr(4);
         } else if (line.rfind("| `", 0) == 0 && !sub.empty()) {
@@ -61,17 +61,17 @@ Parts readDoc() {
             size_t bar = line.find('|', close);
             size_t next = bar == std::string::npos ? bar : line.find('|', bar + 1);
             if (close == std::string::npos || next == std::string::npos) continue;
-            parts[part][sub].push_back(
+            chapters[chapter][sub].push_back(
                 {line.substr(3, close - 3), trim(line.substr(bar + 1, next - bar - 1))});
         }
     }
-    return parts;
+    return chapters;
 }
 
-const Row* findRow(const Parts& parts, const std::string& part, const std::string& sub,
+const Row* findRow(const Sections& chapters, const std::string& chapter, const std::string& sub,
                    const std::string& key) {
-    auto p = parts.find(part);
-    if (p == parts.end()) return nullptr;
+    auto p = chapters.find(chapter);
+    if (p == chapters.end()) return nullptr;
     auto s = p->second.find(sub);
     if (s == p->second.end()) return nullptr;
     for (const Row& r : s->second)
@@ -92,10 +92,10 @@ std::string shown(bool stored, bool number, const char* text, int value) {
 }
 
 TEST(AuthoringDoc, EveryInstallScriptKeyHasItsRowAndDefault) {
-    Parts doc = readDoc();
-    ASSERT_TRUE(doc.count(kInstallPart)) << "no part \"## " << kInstallPart << "\"";
+    Sections doc = readDoc();
+    ASSERT_TRUE(doc.count(kInstallChapter)) << "no chapter \"## " << kInstallChapter << "\"";
     for (const ScriptKey& k : kScriptKeys) {
-        const Row* r = findRow(doc, kInstallPart, heading(k.section), k.key);
+        const Row* r = findRow(doc, kInstallChapter, heading(k.section), k.key);
         EXPECT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
                               << k.section << "]";
         if (!r) continue;
@@ -104,21 +104,21 @@ TEST(AuthoringDoc, EveryInstallScriptKeyHasItsRowAndDefault) {
             << "[" << k.section << "] " << k.key << ": the default in authoring.md";
     }
     for (const ScriptKey& k : kScriptTypeKeys) {
-        const Row* r = findRow(doc, kInstallPart, kTypeSection, k.key);
+        const Row* r = findRow(doc, kInstallChapter, kTypeSection, k.key);
         EXPECT_NE(r, nullptr) << k.key << " has no row under ### " << kTypeSection;
         if (!r) continue;
         EXPECT_EQ(r->second, "none") << k.key;
     }
     for (const ScriptString& s : kScriptStrings)
-        EXPECT_NE(findRow(doc, kInstallPart, "[Strings]", s.key), nullptr)
+        EXPECT_NE(findRow(doc, kInstallChapter, "[Strings]", s.key), nullptr)
             << "[Strings] " << s.key << " of the install script has no row";
 }
 
 TEST(AuthoringDoc, EveryLauncherKeyHasItsRowAndDefault) {
-    Parts doc = readDoc();
-    ASSERT_TRUE(doc.count(kAutorunPart)) << "no part \"## " << kAutorunPart << "\"";
+    Sections doc = readDoc();
+    ASSERT_TRUE(doc.count(kAutorunChapter)) << "no chapter \"## " << kAutorunChapter << "\"";
     for (const AutorunKey& k : kAutorunKeys) {
-        const Row* r = findRow(doc, kAutorunPart, heading(k.section), k.key);
+        const Row* r = findRow(doc, kAutorunChapter, heading(k.section), k.key);
         EXPECT_NE(r, nullptr) << "[" << k.section << "] " << k.key << " has no row under ### ["
                               << k.section << "]";
         if (!r) continue;
@@ -126,15 +126,15 @@ TEST(AuthoringDoc, EveryLauncherKeyHasItsRowAndDefault) {
             << "[" << k.section << "] " << k.key << ": the default in authoring.md";
     }
     for (const AutorunText& s : kAutorunStrings)
-        EXPECT_NE(findRow(doc, kAutorunPart, "[Strings]", s.key), nullptr)
+        EXPECT_NE(findRow(doc, kAutorunChapter, "[Strings]", s.key), nullptr)
             << "[Strings] " << s.key << " of AUTORUN.INI has no row";
 }
 
 // A row for a key the programs do not read would send a publisher after a
 // setting that does nothing.
 TEST(AuthoringDoc, EveryDocumentedKeyIsReadByItsProgram) {
-    Parts doc = readDoc();
-    for (const auto& [sub, list] : doc[kInstallPart])
+    Sections doc = readDoc();
+    for (const auto& [sub, list] : doc[kInstallChapter])
         for (const Row& r : list) {
             bool known = false;
             if (sub == "[Strings]") {
@@ -150,7 +150,7 @@ TEST(AuthoringDoc, EveryDocumentedKeyIsReadByItsProgram) {
             EXPECT_TRUE(known) << "authoring.md lists " << r.key << " under " << sub
                                << " of INSTALL.INI, which setup does not read";
         }
-    for (const auto& [sub, list] : doc[kAutorunPart])
+    for (const auto& [sub, list] : doc[kAutorunChapter])
         for (const Row& r : list) {
             bool known = false;
             if (sub == "[Strings]")

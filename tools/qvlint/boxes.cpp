@@ -90,22 +90,23 @@ std::string sampleText(const std::string& format, const std::string& kinds) {
         }
         size_t end = format.find_first_of("diouxXcsaAeEfFgG", i + 1);
         if (end == std::string::npos || used >= kinds.size()) break;
-        std::string spec = format.substr(i, end - i + 1);
+        std::string conversion = format.substr(i, end - i + 1);
         char piece[512];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         switch (kinds[used++]) {
             case 'i':
-                std::snprintf(piece, sizeof piece, spec.c_str(), format[end] == 'c' ? 'C' : 9999);
+                std::snprintf(piece, sizeof piece, conversion.c_str(),
+                              format[end] == 'c' ? 'C' : 9999);
                 break;
             case 'l':
-                std::snprintf(piece, sizeof piece, spec.c_str(), 9999L);
+                std::snprintf(piece, sizeof piece, conversion.c_str(), 9999L);
                 break;
             case 'f':
-                std::snprintf(piece, sizeof piece, spec.c_str(), 9999.9);
+                std::snprintf(piece, sizeof piece, conversion.c_str(), 9999.9);
                 break;
             default:
-                std::snprintf(piece, sizeof piece, spec.c_str(), destPath);
+                std::snprintf(piece, sizeof piece, conversion.c_str(), destPath);
                 break;
         }
 #pragma GCC diagnostic pop

@@ -159,3 +159,20 @@ int createDimmedWindow(const char* name, int x, int y, int w, int h, float dim, 
 // pitch is the caller's row length of the current window; the window's own
 // is used. 1, or 0 when the button cannot be made.
 int windowAddTranslucentButton(const char* name, int x, int y, int w, int h, int flags, int pitch);
+
+// The panels' own pieces, shared by every screen drawn in their look.
+// Their colours, as 15-bit RGB values for RGB2Index.
+enum {
+    RGB_BLACK = 0x0000,
+    RGB_WHITE = 0x7FFF,
+    RGB_LIGHT_GREY = 0x6F7B,
+    RGB_LIGHTER_GREY = 0x6B5A,
+    RGB_LIGHT_YELLOW = 0x7FEB,
+};
+// bevelBox round the box (x, y, w, h) of the current window's buffer.
+void windowBevel(int x, int y, int w, int h, int border, float f1, float f2);
+// A translucent button of the current window with its label in the panels'
+// text style (white with a shadow) and func called with arg: 1, or 0 when
+// the button cannot be made.
+int windowAddPanelButton(const char* name, int x, int y, int w, int h, const char* label,
+                         void (*func)(int arg, int event), int arg);

@@ -221,3 +221,16 @@ int windowAddTranslucentButton(const char* name, int x, int y, int w, int h, int
     }
     return 1;
 }
+
+void windowBevel(int x, int y, int w, int h, int border, float f1, float f2) {
+    bevelBox(windowGetBuffer(), windowWidth(), windowHeight(), x, y, w, h, border, f1, f2);
+}
+
+int windowAddPanelButton(const char* name, int x, int y, int w, int h, const char* label,
+                         void (*func)(int arg, int event), int arg) {
+    if (!windowAddTranslucentButton(name, x, y, w, h, 0, windowWidth())) return 0;
+    windowResetTextAttributes();
+    windowAddButtonText(name, label);
+    windowAddButtonCfunc(name, func, arg);
+    return 1;
+}

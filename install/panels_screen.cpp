@@ -2,7 +2,7 @@
 // screen (see panels.h). The installing steps behind them are panels.cpp.
 //
 // Index
-//   drawing ............. colours, bevel, translucentButton
+//   drawing ............. centred
 //   install panel ....... layout, callbacks, panelInstall
 //   finish panel ........ panelFinish
 //
@@ -74,42 +74,6 @@ enum {
 // Button values of doButtonProc.
 enum { BUTTON_OK = 0, BUTTON_NEXT = 1, BUTTON_EXIT = 2, BUTTON_ACCEPT = 3, BUTTON_DECLINE = 4 };
 
-int colour(int rgb555) {
-    return colorTable[rgb555 & 0x7FFF];
-}
-int white() {
-    return colour(0x7FFF);
-}
-int black() {
-    return colour(0x0000);
-}
-int lightGrey() {
-    return colour(0x6F7B);
-}
-int lighterGrey() {
-    return colour(0x6B5A);
-}
-int lightYellow() {
-    return colour(0x7FEB);
-}
-
-// A bevel of border pixels round the box (x, y, w, h) of the current window;
-// f1 shades the top and left edges, f2 the bottom and right ones.
-void bevel(int x, int y, int w, int h, int border, float f1, float f2) {
-    bevelBox(windowGetBuffer(), windowWidth(), windowHeight(), x, y, w, h, border, f1, f2);
-}
-
-// A translucent button of the current window with its label and handler.
-// 1, or 0 when the button cannot be made.
-int translucentButton(const char* name, int x, int y, int w, int h, const char* label,
-                      WindowButtonFunc func, int arg) {
-    if (!windowAddTranslucentButton(name, x, y, w, h, 0, windowWidth())) return 0;
-    windowResetTextAttributes(); // white with a shadow, the panels' style
-    windowAddButtonText(name, label);
-    windowAddButtonCfunc(name, func, arg);
-    return 1;
-}
-
 // Prints a line centred across the current window at y.
 void centred(const char* text, int y, int colourWord) {
     windowPrintBuf(windowGetPYXID(), text, 255, windowWidth(), windowHeight(), 0, y, colourWord,
@@ -169,7 +133,8 @@ void typesSelectedCallback(int index) {
     instDebugPrintf("num = %d\n", count);
     drivesCount = count;
     const int h = textHeight, y4 = point[4];
-    attachListToListDevice(ldDrives, list, count, windowGetFont(), 1, lightGrey(), lightYellow());
+    attachListToListDevice(ldDrives, list, count, windowGetFont(), 1, RGB2Index(RGB_LIGHT_GREY),
+                           RGB2Index(RGB_LIGHT_YELLOW));
     setListDeviceHead(ldDrives, 0);
     selectListItem(ldDrives, 0);
     if (count == 0) {
@@ -177,7 +142,7 @@ void typesSelectedCallback(int index) {
         if (std::strcmp(text, INST_STRING_ERROR) != 0) {
             windowFillRect(kListX, y4, kListW, 3 * h, 0.0f, 0.0f, 0.0f);
             windowPrintBuf(windowGetPYXID(), text, 255, kListW, y4 + 3 * h, kListX, y4,
-                           white() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);
+                           RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);
         }
         windowDrawRect(kListX, y4, kListX + kListW, y4 + 3 * h);
     }
@@ -240,9 +205,9 @@ void scrollButtons(int y, int valueUp) {
     const char up[2] = {0x18, 0}, down[2] = {0x19, 0};
     const char* upName = valueUp == 0 ? "TypesUp" : "DrivesUp";
     const char* downName = valueUp == 0 ? "TypesDn" : "DrivesDn";
-    translucentButton(upName, 370, y - 4, 15, 15, up, onScroll, valueUp);
-    translucentButton(downName, 370, y + 3 * h - 9, 15, 15, down, onScroll, valueUp + 1);
-    if (3 * h - 22 > 2) bevel(370, y + 12, 15, 3 * h - 22, 1, 0.5f, 1.3f);
+    windowAddPanelButton(upName, 370, y - 4, 15, 15, up, onScroll, valueUp);
+    windowAddPanelButton(downName, 370, y + 3 * h - 9, 15, 15, down, onScroll, valueUp + 1);
+    if (3 * h - 22 > 2) windowBevel(370, y + 12, 15, 3 * h - 22, 1, 0.5f, 1.3f);
 }
 
 void layout(int h, int t) {
@@ -276,10 +241,6 @@ void releaseInstallPanel() {
     controlsClose();
     deleteWindow("InstallPanel");
     popWindow();
-}
-
-bool shiftHeld() {
-    return keys[0x2A] || keys[0x36];
 }
 
 } // namespace
@@ -343,10 +304,10 @@ int panelInstall(void) {
 
     const int winId = windowGetPYXID();
     windowSetFont(titleFont);
-    windowPrintBuf(winId, title, 255, kPanelW, kPanelW, 0, point[0], white() | TEXT_NO_FILL,
-                   JUSTIFY_CENTER);
+    windowPrintBuf(winId, title, 255, kPanelW, kPanelW, 0, point[0],
+                   RGB2Index(RGB_WHITE) | TEXT_NO_FILL, JUSTIFY_CENTER);
     windowSetFont(mainFont);
-    const int label = white() | TEXT_NO_FILL | TEXT_SHADOW;
+    const int label = RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW;
 
     for (int i = 0; i < numInstTypes && i < INST_MAX_TYPES; i++)
         typesList[i] = instTypes[i].fullName[0] ? instTypes[i].fullName : instTypes[i].name;
@@ -357,11 +318,11 @@ int panelInstall(void) {
         centred(getString("InstSizeStr"), point[1], label);
         ldInst = createListDevice(kListX, y2, kListW, 3 * h + 2, 0);
         if (numInstTypes > 3) scrollButtons(y2, 0);
-        activateListDevice(ldInst, nullptr, typesList, numInstTypes, mainFont, lightGrey(),
-                           lightYellow());
+        activateListDevice(ldInst, nullptr, typesList, numInstTypes, mainFont,
+                           RGB2Index(RGB_LIGHT_GREY), RGB2Index(RGB_LIGHT_YELLOW));
         setListDeviceCallbacks(ldInst, typesSelectedCallback, nullptr, nullptr);
         selectListItem(ldInst, 0);
-        bevel(92, y2 - 3, 276, 3 * h + 8, 3, 0.5f, 1.3f);
+        windowBevel(92, y2 - 3, 276, 3 * h + 8, 3, 0.5f, 1.3f);
         addControl("TypeList", 91, y2 - 4, 277, 3 * h + 9, doTypesInput);
     }
 
@@ -373,9 +334,10 @@ int panelInstall(void) {
     ldDrives = createListDevice(kListX, y4, kListW, 3 * h + 2, 0);
     if (count > 3) scrollButtons(y4, 2);
     if (count == 0) showStringBox("ErrNoDrivesFree", nullptr);
-    activateListDevice(ldDrives, nullptr, drives, count, mainFont, lightGrey(), lightYellow());
+    activateListDevice(ldDrives, nullptr, drives, count, mainFont, RGB2Index(RGB_LIGHT_GREY),
+                       RGB2Index(RGB_LIGHT_YELLOW));
     selectListItem(ldDrives, 0);
-    bevel(92, y4 - 3, 276, 3 * h + 8, 3, 0.5f, 1.3f);
+    windowBevel(92, y4 - 3, 276, 3 * h + 8, 3, 0.5f, 1.3f);
     addControl("DriveList", 91, y4 - 4, 277, 3 * h + 9, doDriveInput);
 
     const int y6 = point[6];
@@ -383,10 +345,11 @@ int panelInstall(void) {
     text = nullptr;
     cfgGetString(&settings, "Install", "DefaultDirectory", &text);
     std::snprintf(tempPath, sizeof tempPath, "%s", text ? text : "");
-    editRegion = windowAddTextRegion(60, y6, 340, mainFont, JUSTIFY_LEFT, lighterGrey(), black());
+    editRegion = windowAddTextRegion(60, y6, 340, mainFont, JUSTIFY_LEFT,
+                                     RGB2Index(RGB_LIGHTER_GREY), RGB2Index(RGB_BLACK));
     if (editRegion > 0)
         winSetupBackgroundTextInputRegion(editRegion, tempPath, INST_PATH_LEN - 1, nullptr, 0);
-    bevel(57, y6 - 3, 346, h + 6, 3, 0.5f, 1.3f);
+    windowBevel(57, y6 - 3, 346, h + 6, 3, 0.5f, 1.3f);
     addControl("Editbox", 56, y6 - 4, 347, h + 7, doEditBoxInput);
 
     text_font(mainFont);
@@ -394,9 +357,9 @@ int panelInstall(void) {
     const char* exitText = getString("ButtonExit");
     int wNext = text_width(next), wExit = text_width(exitText);
     const int bw = 45 + (wNext > wExit ? wNext : wExit), bh = h + 7;
-    translucentButton("Exit", 10, H - bh - 10, bw, bh, exitText, doButtonProc, BUTTON_EXIT);
-    translucentButton("Next", kPanelW - bw - 10, H - bh - 10, bw, bh, next, doButtonProc,
-                      BUTTON_NEXT);
+    windowAddPanelButton("Exit", 10, H - bh - 10, bw, bh, exitText, doButtonProc, BUTTON_EXIT);
+    windowAddPanelButton("Next", kPanelW - bw - 10, H - bh - 10, bw, bh, next, doButtonProc,
+                         BUTTON_NEXT);
     addControl("Exit", 9, H - bh - 11, bw + 1, bh + 1, doButtonInput);
     addControl("Next", kPanelW - bw - 11, H - bh - 11, bw + 1, bh + 1, doButtonInput);
     if (editRegion > 0) winUpdateBackgroundTextInputRegion(editRegion, &BTIR);
@@ -409,7 +372,7 @@ int panelInstall(void) {
             doButtonProc(BUTTON_EXIT, EVENT_RELEASE);
             break;
         }
-        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && shiftHeld()))
+        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && kb_shift_held()))
             setPreviousControl();
         else if (code == KEY_TAB)
             setNextControl();
@@ -456,8 +419,8 @@ int panelFinish(void) {
     const int h = text_height();
     const char* ok = getString("ButtonOK");
     const int bw = text_width(ok) + 45, bh = h + 7;
-    translucentButton("OK", kFinishW - bw - 10, kFinishH - bh - 10, bw, bh, ok, doButtonProc,
-                      BUTTON_OK);
+    windowAddPanelButton("OK", kFinishW - bw - 10, kFinishH - bh - 10, bw, bh, ok, doButtonProc,
+                         BUTTON_OK);
     addControl("OK", kFinishW - bw - 11, kFinishH - bh - 11, bw + 1, bh + 1, doButtonInput);
 
     const int failed = installFailures();
@@ -480,7 +443,7 @@ int panelFinish(void) {
         convertNewLines(message, static_cast<int>(std::strlen(message)));
     }
     windowWrapLine(windowGetPYXID(), message, kFinishW - 20, kFinishH - 20, 10, 10,
-                   white() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_LEFT);
+                   RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_LEFT);
     if (mouse_hidden()) mouse_show();
     windowDraw();
 
@@ -510,7 +473,7 @@ int panelFinish(void) {
 namespace {
 
 constexpr int kTextW = 560, kTextH = 376; // as tall as the install panel
-constexpr int kScrollW = 15; // the arrow buttons and the track beside the text
+constexpr int kScrollW = 15;              // the arrow buttons and the track beside the text
 
 // The panel being shown: its wrapped lines and the box they scroll in.
 struct TextView {
@@ -553,7 +516,7 @@ void drawTextView() {
     if (view.trackH > 0)
         keepPixels(view.underTrack, view.trackX, view.trackY, kScrollW, view.trackH, false);
     const int winId = windowGetPYXID();
-    const int colourWord = white() | TEXT_NO_FILL | TEXT_SHADOW;
+    const int colourWord = RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW;
     for (int i = 0; i < view.rows && view.head + i < view.count; i++) {
         const char* line = view.lines[view.head + i];
         windowPrintBuf(winId, line, int(std::strlen(line)), view.w, view.y + view.h, view.x,
@@ -666,7 +629,7 @@ int textPanel(int which) {
     cfgGetString(&settings, "Install", "Title", &titleText);
     windowSetFont(titleFont);
     windowPrintBuf(windowGetPYXID(), titleText ? titleText : "", 255, kTextW, kTextH, 0, 10,
-                   white() | TEXT_NO_FILL, JUSTIFY_CENTER);
+                   RGB2Index(RGB_WHITE) | TEXT_NO_FILL, JUSTIFY_CENTER);
     windowSetFont(mainFont);
     text_font(mainFont);
     const int h = text_height();
@@ -689,17 +652,17 @@ int textPanel(int which) {
     view.lines = windowWordWrap(text, view.w, 0, &view.count);
     myfree(text, "panels", __LINE__);
 
-    bevel(view.x - 4, view.y - 4, view.w + 8, view.h + 8, 3, 0.5f, 1.3f);
+    windowBevel(view.x - 4, view.y - 4, view.w + 8, view.h + 8, 3, 0.5f, 1.3f);
     const int sx = view.x + view.w + 4;
     const char up[2] = {0x18, 0}, down[2] = {0x19, 0};
-    translucentButton("TextUp", sx, view.y - 4, kScrollW, kScrollW, up, onTextScroll, 0);
-    translucentButton("TextDn", sx, view.y + view.h + 4 - kScrollW, kScrollW, kScrollW, down,
-                      onTextScroll, 1);
+    windowAddPanelButton("TextUp", sx, view.y - 4, kScrollW, kScrollW, up, onTextScroll, 0);
+    windowAddPanelButton("TextDn", sx, view.y + view.h + 4 - kScrollW, kScrollW, kScrollW, down,
+                         onTextScroll, 1);
     view.trackX = sx;
     view.trackY = view.y - 4 + kScrollW + 1;
     view.trackH = view.h + 8 - 2 * kScrollW - 2;
     if (view.trackH > 2)
-        bevel(sx, view.trackY, kScrollW, view.trackH, 1, 0.5f, 1.3f);
+        windowBevel(sx, view.trackY, kScrollW, view.trackH, 1, 0.5f, 1.3f);
     else
         view.trackH = 0;
     // What each redraw paints over, kept as it is now: the box, and the track
@@ -714,13 +677,13 @@ int textPanel(int which) {
     }
 
     if (license) {
-        translucentButton("Decline", 10, kTextH - bh - 10, bw, bh, decline, doButtonProc,
-                          BUTTON_DECLINE);
+        windowAddPanelButton("Decline", 10, kTextH - bh - 10, bw, bh, decline, doButtonProc,
+                             BUTTON_DECLINE);
         addControl("Decline", 9, kTextH - bh - 11, bw + 1, bh + 1, doTextButtonInput);
     }
     const char* acceptName = license ? "Accept" : "OK";
-    translucentButton(acceptName, kTextW - bw - 10, kTextH - bh - 10, bw, bh, accept, doButtonProc,
-                      license ? BUTTON_ACCEPT : BUTTON_OK);
+    windowAddPanelButton(acceptName, kTextW - bw - 10, kTextH - bh - 10, bw, bh, accept,
+                         doButtonProc, license ? BUTTON_ACCEPT : BUTTON_OK);
     addControl(acceptName, kTextW - bw - 11, kTextH - bh - 11, bw + 1, bh + 1, doTextButtonInput);
     setControlFocusByName(acceptName);
     if (mouse_hidden()) mouse_show();
@@ -733,7 +696,7 @@ int textPanel(int which) {
             currentState = license ? PANEL_QUIT : PANEL_DONE;
             break;
         }
-        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && shiftHeld()))
+        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && kb_shift_held()))
             setPreviousControl();
         else if (code == KEY_TAB)
             setNextControl();
@@ -750,9 +713,8 @@ int textPanel(int which) {
 
 const char* textPanelFile(int which) {
     char* name = nullptr;
-    bool found = which == TEXT_PANEL_LICENSE
-                     ? cfgGetString(&settings, "License", "TextFile", &name)
-                     : cfgGetString(&settings, "Readme", "TextFile", &name);
+    bool found = which == TEXT_PANEL_LICENSE ? cfgGetString(&settings, "License", "TextFile", &name)
+                                             : cfgGetString(&settings, "Readme", "TextFile", &name);
     return found && name && *name ? name : nullptr;
 }
 

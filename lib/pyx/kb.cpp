@@ -332,6 +332,10 @@ int kb_getch(void) {
     return kb_scan_to_ascii();
 }
 
+int kb_shift_held(void) {
+    return keys[0x2A] || keys[0x36];
+}
+
 void kb_set_layout(int layout) {
     switch (layout) {
         case KB_LAYOUT_ENGLISH_US:

@@ -6,7 +6,7 @@
 // Index
 //   start and stop ........ PYX_kb_set, PYX_kb_restore, kb_clear, kb_wait
 //   codes in .............. kb_simulate_key
-//   codes out ............. kb_getch, kb_next_ascii, kb_ascii_to_scan
+//   codes out ............. kb_getch, kb_next_ascii, kb_ascii_to_scan, kb_shift_held
 //   layouts ............... kb_set_layout, kb_get_layout (0 US, 1 French,
 //                           2 German, 3 Italian, 4 Spanish)
 //   switches .............. kb_disable..., kb_disable_numpad..., lock toggles
@@ -68,6 +68,8 @@ extern uint32_t kb_idle_start_time;
 int PYX_kb_set(void);
 void PYX_kb_restore(void);
 int kb_getch(void);
+// Whether either Shift key is down now.
+int kb_shift_held(void);
 void kb_clear(void);
 void kb_wait(void);
 void kb_simulate_key(int scan);

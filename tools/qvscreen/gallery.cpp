@@ -105,37 +105,16 @@ struct Gallery {
 
 Gallery g;
 
-int colour(int rgb555) {
-    return colorTable[rgb555 & 0x7FFF];
-}
-int white() {
-    return colour(0x7FFF);
-}
-int lightGrey() {
-    return colour(0x6F7B);
-}
-int lighterGrey() {
-    return colour(0x6B5A);
-}
-int lightYellow() {
-    return colour(0x7FEB);
-}
-
-bool shiftHeld() {
-    return keys[0x2A] || keys[0x36];
-}
-
 // A sunken bevel of three pixels round the box (x, y, w, h): the frame the
 // install panel gives its lists and its field.
 void sunken(int x, int y, int w, int h) {
-    bevelBox(windowGetBuffer(), windowWidth(), windowHeight(), x - 3, y - 3, w + 6, h + 6, 3, 0.5f,
-             1.3f);
+    windowBevel(x - 3, y - 3, w + 6, h + 6, 3, 0.5f, 1.3f);
 }
 
 // Prints a label in the panel's style, left-aligned at (x, y).
 void label(const char* text, int x, int y) {
     windowPrintBuf(g.winId, text, 255, kPanelW - x, y + g.lineH + 2, x, y,
-                   white() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_LEFT);
+                   RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_LEFT);
 }
 
 // Puts the status line's background back and centres text on it.
@@ -144,7 +123,7 @@ void status(const char* text) {
     const int h = g.lineH + 2;
     std::memcpy(windowGetBuffer() + g.statusY * kPanelW, g.statusBack, size_t(kPanelW) * size_t(h));
     windowPrintBuf(g.winId, text, 255, kPanelW - 40, g.statusY + h, 20, g.statusY,
-                   lighterGrey() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);
+                   RGB2Index(RGB_LIGHTER_GREY) | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);
     windowDrawRect(0, g.statusY, kPanelW - 1, g.statusY + h - 1);
 }
 
@@ -168,7 +147,7 @@ void arrow(unsigned char* img, int w, int h, bool up) {
     for (int i = 0; i < rows; i++) {
         const int r = up ? top + i : top + rows - 1 - i;
         for (int c = mid - i; c <= mid + i; c++)
-            img[r * w + c] = static_cast<unsigned char>(white());
+            img[r * w + c] = static_cast<unsigned char>(RGB2Index(RGB_WHITE));
     }
 }
 
@@ -289,10 +268,7 @@ const char* scriptText(const char* section, const char* key) {
 
 // A button of the panel: glass over the panel, the label in white.
 void button(const char* name, const char* text, int x, int y, int w, int h, int which) {
-    if (!windowAddTranslucentButton(name, x, y, w, h, 0, kPanelW)) return;
-    windowResetTextAttributes();
-    windowAddButtonText(name, text);
-    windowAddButtonCfunc(name, onButton, which);
+    windowAddPanelButton(name, x, y, w, h, text, onButton, which);
 }
 
 void release() {
@@ -355,7 +331,7 @@ void galleryPanel(int titleFont, int textFont) {
 
     windowSetFont(titleFont);
     windowPrintBuf(g.winId, "Controls", 255, kPanelW, panelH, 0, yTitle,
-                   white() | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);
+                   RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_CENTER);
     windowSetFont(textFont);
 
     g.statusY = yStatus;
@@ -367,8 +343,8 @@ void galleryPanel(int titleFont, int textFont) {
     // The field.
     label("Name:", 24, yField);
     sunken(kFieldX, yField, kFieldW, h);
-    g.fieldRegion =
-        windowAddTextRegion(kFieldX, yField, kFieldW, textFont, JUSTIFY_LEFT, lighterGrey(), 0);
+    g.fieldRegion = windowAddTextRegion(kFieldX, yField, kFieldW, textFont, JUSTIFY_LEFT,
+                                        RGB2Index(RGB_LIGHTER_GREY), 0);
     if (g.fieldRegion > 0)
         winSetupBackgroundTextInputRegion(g.fieldRegion, g.name, kFieldLen, nullptr, 0);
     addControl("Field", kFieldX - 4, yField - 4, kFieldW + 8, h + 8, fieldInput);
@@ -399,8 +375,8 @@ void galleryPanel(int titleFont, int textFont) {
         setScrollDeviceThumbButton(g.scroll, g.scrollImages[4], kBarW, thumbH, kBarW);
         setScrollDeviceCallbacks(g.scroll, onThumbMoved, nullptr, nullptr);
         setScrollDeviceButtons(g.scroll, 0, 0);
-        activateListDevice(g.list, g.scroll, kLevels, kLevelCount, textFont, lightGrey(),
-                           lightYellow());
+        activateListDevice(g.list, g.scroll, kLevels, kLevelCount, textFont,
+                           RGB2Index(RGB_LIGHT_GREY), RGB2Index(RGB_LIGHT_YELLOW));
         setListDeviceFuncs(g.list, onPicked, onListScrolled, nullptr, onDoubleClick);
         selectListItem(g.list, 0);
         addControl("List", kListX - 4, yList - 4, kListW + kBarW + 9, listH + 8, listInput);
@@ -439,7 +415,7 @@ void galleryPanel(int titleFont, int textFont) {
     while (!g.closing) {
         int code = getInput();
         if (code == KEY_ESC) break;
-        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && shiftHeld()))
+        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && kb_shift_held()))
             setPreviousControl();
         else if (code == KEY_TAB)
             setNextControl();

@@ -285,12 +285,14 @@ void make_install(Build& b) {
             if (f.is_regular_file(ec) && upper(f.path().extension().string()) == ".PNG")
                 pngs.push_back(f.path());
         std::sort(pngs.begin(), pngs.end());
-        for (const auto& [key, line] : how)
+        for (const auto& entry : how) {
+            const std::string& key = entry.first;
             if (std::none_of(pngs.begin(), pngs.end(), [&](const fs::path& p) {
                     return upper(p.filename().string()) == key;
                 }))
-                b.problem(art_list.string() + ":" + std::to_string(line.line) + ": " +
-                          line.picture + " is not in " + art_dir.string());
+                b.problem(art_list.string() + ":" + std::to_string(entry.second.line) + ": " +
+                          entry.second.picture + " is not in " + art_dir.string());
+        }
         if (!pngs.empty() && !have_table && b.problems == 0)
             b.problem(art_dir.string() + ": the pictures need the CD's colour table: put its "
                                          "palette into the palette folder");

@@ -95,6 +95,23 @@ void windowFreeButtonImages(WindowButton* b) {
     }
 }
 
+namespace {
+
+// Frees button b of window w (its pyx button already gone) and closes the gap
+// in the window's table; the table goes with its last button.
+void removeButton(ManagedWindow* w, WindowButton* b) {
+    windowFreeButtonImages(b);
+    int i = int(b - w->buttons);
+    std::memmove(&w->buttons[i], &w->buttons[i + 1],
+                 sizeof(WindowButton) * size_t(w->numButtons - i - 1));
+    if (--w->numButtons == 0) {
+        release(w->buttons);
+        w->buttons = nullptr;
+    }
+}
+
+} // namespace
+
 // ---- artwork ----------------------------------------------------------------------
 
 void setButtonGFX(int width, int height, unsigned char* up, unsigned char* down,
@@ -263,14 +280,7 @@ int windowAddButton(const char* name, int x, int y, int width, int height, int f
     b->id = win_register_button(w->winId, b->x, b->y, b->width, b->height, -1, -1, -1, -1,
                                 b->upImage, b->downImage, nullptr, flags);
     if (b->id == -1) { // pyx refused the rectangle: the button is not kept
-        windowFreeButtonImages(b);
-        int i = int(b - w->buttons);
-        std::memmove(&w->buttons[i], &w->buttons[i + 1],
-                     sizeof(WindowButton) * size_t(w->numButtons - i - 1));
-        if (--w->numButtons == 0) {
-            release(w->buttons);
-            w->buttons = nullptr;
-        }
+        removeButton(w, b);
         return 0;
     }
     registerHandlers(*b);
@@ -296,14 +306,7 @@ int windowDeleteButton(const char* name) {
     WindowButton* b = findButton(name);
     if (!b) return 0;
     win_delete_button(b->id);
-    windowFreeButtonImages(b);
-    int i = int(b - w->buttons);
-    std::memmove(&w->buttons[i], &w->buttons[i + 1],
-                 sizeof(WindowButton) * size_t(w->numButtons - i - 1));
-    if (--w->numButtons == 0) {
-        release(w->buttons);
-        w->buttons = nullptr;
-    }
+    removeButton(w, b);
     return 1;
 }
 

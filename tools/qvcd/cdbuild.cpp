@@ -19,6 +19,7 @@
 #include "tools/qvdat/pack.h"
 #include "tools/qvdat/sumlist.h"
 #include "tools/qvlint/lint.h"
+#include "tools/qvdat/textlines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,12 +41,6 @@ namespace {
 int fail(const std::string& msg) {
     std::fprintf(stderr, "qvcd: %s\n", msg.c_str());
     return 1;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
 }
 
 bool read_file(const fs::path& p, std::string* out) {
@@ -75,7 +70,7 @@ bool write_file(const fs::path& p, const std::string& data, fs::perms perms) {
 fs::path find_part(const fs::path& source, const std::string& name, bool dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(source, ec))
-        if (upper(e.path().filename().string()) == upper(name) &&
+        if (text_upper(e.path().filename().string()) == text_upper(name) &&
             (dir ? e.is_directory(ec) : e.is_regular_file(ec)))
             return e.path();
     return {};
@@ -191,7 +186,7 @@ void copy_cd_files(Build& b) {
 // install/ already holds.
 bool claim(Build& b, std::set<std::string>& members, const std::string& name,
            const std::string& what) {
-    if (members.insert(upper(name)).second) return true;
+    if (members.insert(text_upper(name)).second) return true;
     b.problem("install/" + name + ": qvcd makes " + name + " from " + what + "; remove it");
     return false;
 }
@@ -276,19 +271,20 @@ void make_install(Build& b) {
             std::string text;
             std::vector<std::string> problems;
             if (!read_file(art_list, &text)) b.problem("cannot read " + art_list.string());
-            for (const ArtLine& l : layout_read_art(text, &problems)) how[upper(l.picture)] = l;
+            for (const ArtLine& l : layout_read_art(text, &problems))
+                how[text_upper(l.picture)] = l;
             for (const std::string& p : problems) b.problem(art_list.string() + ":" + p);
         }
         std::vector<fs::path> pngs;
         std::error_code ec;
         for (const auto& f : fs::directory_iterator(art_dir, ec))
-            if (f.is_regular_file(ec) && upper(f.path().extension().string()) == ".PNG")
+            if (f.is_regular_file(ec) && text_upper(f.path().extension().string()) == ".PNG")
                 pngs.push_back(f.path());
         std::sort(pngs.begin(), pngs.end());
         for (const auto& entry : how) {
             const std::string& key = entry.first;
             if (std::none_of(pngs.begin(), pngs.end(), [&](const fs::path& p) {
-                    return upper(p.filename().string()) == key;
+                    return text_upper(p.filename().string()) == key;
                 }))
                 b.problem(art_list.string() + ":" + std::to_string(entry.second.line) + ": " +
                           entry.second.picture + " is not in " + art_dir.string());
@@ -298,14 +294,14 @@ void make_install(Build& b) {
                                          "palette into the palette folder");
         if (!pngs.empty() && have_table && need(b, "qvimg", "for the art folder")) {
             for (const fs::path& png : pngs) {
-                std::string name = upper(png.stem().string()) + ".PCX";
+                std::string name = text_upper(png.stem().string()) + ".PCX";
                 std::string why = pack_check_name(name, false, false);
                 if (!why.empty()) {
                     b.problem(png.string() + ": " + name + " is " + why);
                     continue;
                 }
                 if (!claim(b, members, name, "art/" + png.filename().string())) continue;
-                auto h = how.find(upper(png.filename().string()));
+                auto h = how.find(text_upper(png.filename().string()));
                 std::vector<std::string> args{"topcx",   png.string(),
                                               "-o",      (b.stage / name).string(),
                                               "--table", table.string()};
@@ -452,7 +448,7 @@ void write_sums(Build& b) {
     // Every archive's members: a .DAT that lib/db does not read as an archive
     // is a plain file of the game's.
     for (const std::string& rel : files) {
-        if (upper(fs::path(rel).extension().string()) != ".DAT") continue;
+        if (text_upper(fs::path(rel).extension().string()) != ".DAT") continue;
         int handle;
         std::string err;
         if (archive_open((b.cd / rel).string(), rel, &handle, &err) != 0) continue;
@@ -547,7 +543,7 @@ fs::path fresh_folder(const fs::path& near) {
 
 std::string cd_volume_id(const std::string& folder_name) {
     std::string id;
-    for (char c : upper(folder_name)) {
+    for (char c : text_upper(folder_name)) {
         if (id.size() == 32) break;
         id += ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') ? c : '_';
     }
@@ -594,13 +590,9 @@ int cd_build(const CdBuildOptions& opt) {
             rc = fail("the CD cannot be checked: " + err);
         } else if (!report.problems.empty()) {
             report.sort();
-            std::string text = report.text();
-            size_t start = 0;
-            while (start < text.size()) {
-                size_t end = text.find('\n', start);
-                fail(text.substr(start, end - start));
-                start = end + 1;
-            }
+            std::string text = report.text(), line;
+            TextLines lines{text};
+            while (lines.next(&line)) fail(line);
             fail(std::to_string(report.problems.size()) + " problem(s) found on the CD by qvlint");
             rc = 1;
         }

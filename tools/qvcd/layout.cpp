@@ -2,27 +2,17 @@
 #include "tools/qvcd/layout.h"
 
 #include "tools/qvdat/pack.h"
+#include "tools/qvdat/textlines.h"
 
 #include <set>
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 // The fields of each line that is not a note, with its number.
 template <typename F> void each_line(const std::string& text, F f) {
-    int number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
-        number++;
+    TextLines lines{text};
+    std::string line;
+    while (lines.next(&line)) {
         std::vector<std::string> fields;
         size_t at = 0;
         while (at < line.size()) {
@@ -34,7 +24,7 @@ template <typename F> void each_line(const std::string& text, F f) {
             if (at > from) fields.push_back(line.substr(from, at - from));
         }
         if (fields.empty() || fields[0][0] == '#' || fields[0][0] == ';') continue;
-        f(number, fields);
+        f(lines.number, fields);
     }
 }
 
@@ -57,7 +47,7 @@ std::vector<FontLine> layout_read_fonts(const std::string& text,
         }
         FontLine l;
         l.line = number;
-        l.out = upper(f[0]);
+        l.out = text_upper(f[0]);
         l.face = f[1];
         std::string ext = l.out.size() > 4 ? l.out.substr(l.out.size() - 4) : "";
         std::string why = pack_check_name(l.out, false, false);
@@ -103,7 +93,7 @@ std::vector<ArtLine> layout_read_art(const std::string& text, std::vector<std::s
             problems->push_back(where + f[0] + ": name a picture of the art folder");
             return;
         }
-        if (!seen.insert(upper(f[0])).second) {
+        if (!seen.insert(text_upper(f[0])).second) {
             problems->push_back(where + f[0] + " is listed twice");
             return;
         }

@@ -3,6 +3,7 @@
 #include "tools/qvdat/filelist.h"
 
 #include "tools/qvdat/pack.h"
+#include "tools/qvdat/textlines.h"
 
 #include <algorithm>
 #include <map>
@@ -14,12 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxLine = 259; // what setup reads of a list line
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 std::vector<std::string> split_dos(const std::string& dos) {
     std::vector<std::string> parts;
@@ -94,7 +89,7 @@ std::vector<TreeEntry> filelist_scan(const fs::path& root, std::vector<std::stri
         }
         TreeEntry e;
         e.dos = dos;
-        e.key = upper(dos);
+        e.key = text_upper(dos);
         e.dir = dir;
         e.size = dir ? 0 : fs::file_size(p, ec);
         auto [at, fresh] = seen.emplace(e.key, p.string());
@@ -134,7 +129,7 @@ int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tre
     *total = 0;
     size_t before = problems->size();
     auto add_dir = [&](const std::string& dos) {
-        if (made.insert(upper(dos)).second) body += "d=" + dos + "\n";
+        if (made.insert(text_upper(dos)).second) body += "d=" + dos + "\n";
     };
     // Every folder a file lies in needs its d= line first (parents first).
     auto add_parents = [&](const std::string& dos) {
@@ -147,15 +142,10 @@ int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tre
         body += "f=" + e.dos + "\n";
         *total += e.size;
     };
-    int number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
-        number++;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    TextLines lines{text};
+    std::string line;
+    while (lines.next(&line)) {
+        const int number = lines.number;
         std::string where = std::to_string(number) + ": ";
         if (line.size() > kMaxLine) {
             problems->push_back(where + "longer than " + std::to_string(kMaxLine) +
@@ -165,7 +155,7 @@ int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tre
         std::string mark = line.substr(0, 2);
         if (mark == "s=") continue; // counted anew
         if (mark != "d=" && mark != "f=") {
-            if (upper(mark) == "D=" || upper(mark) == "F=" || upper(mark) == "S=")
+            if (text_upper(mark) == "D=" || text_upper(mark) == "F=" || text_upper(mark) == "S=")
                 problems->push_back(where + "\"" + mark +
                                     "\": setup reads only lower-case markers");
             else
@@ -183,7 +173,7 @@ int filelist_complete(const std::string& text, const std::vector<TreeEntry>& tre
             add_dir(path);
             continue;
         }
-        auto found = by_key.find(upper(path));
+        auto found = by_key.find(text_upper(path));
         if (found == by_key.end()) {
             problems->push_back(where + path + " is not on the CD");
             continue;

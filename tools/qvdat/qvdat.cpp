@@ -28,6 +28,7 @@
 #include "tools/qvdat/filelist.h"
 #include "tools/qvdat/pack.h"
 #include "tools/qvdat/sumlist.h"
+#include "tools/qvdat/textlines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,12 +85,6 @@ int usage_error(const std::string& msg) {
 int failure(const std::string& msg) {
     std::fprintf(stderr, "qvdat: %s\n", msg.c_str());
     return 1;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
 }
 
 // A fresh name in the temporary folder, for an archive that goes to standard
@@ -189,7 +184,7 @@ int cmd_create(int argc, char** argv) {
                 bad = true;
                 break;
             }
-            archive_path += (k ? "\\" : "") + upper(comps[k]);
+            archive_path += (k ? "\\" : "") + text_upper(comps[k]);
         }
         if (bad) {
             errors++;
@@ -347,7 +342,7 @@ int compare_piece(void* ctx, const void* p, size_t n) {
 }
 
 std::string fold(std::string s) {
-    return upper(std::move(s));
+    return text_upper(std::move(s));
 }
 
 // Members against the files of a folder, byte for byte (names match without
@@ -611,7 +606,7 @@ int cmd_extract(int h, const fs::path& dest) {
 int cmd_cat(int h, const std::string& name) {
     std::string n = name;
     std::replace(n.begin(), n.end(), '/', '\\');
-    n = upper(n);
+    n = text_upper(n);
     if (n.rfind(".\\", 0) == 0) n.erase(0, 2);
     for (const ArchiveMember& it : archive_members(h)) {
         if (it.path() != n) continue;

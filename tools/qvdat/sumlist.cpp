@@ -1,5 +1,6 @@
 // sumlist: writing and reading SHA256SUMS.
 #include "tools/qvdat/sumlist.h"
+#include "tools/qvdat/textlines.h"
 
 namespace {
 
@@ -35,15 +36,10 @@ std::string sumlist_format(const std::vector<SumLine>& entries, std::string* err
 }
 
 int sumlist_parse(const std::string& text, std::vector<SumLine>* entries, std::string* error) {
-    int number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
-        number++;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    TextLines lines{text};
+    std::string line;
+    while (lines.next(&line)) {
+        const int number = lines.number;
         bool member = line.rfind("#= ", 0) == 0;
         if (line.empty() || (line[0] == '#' && !member)) continue;
         std::string rest = member ? line.substr(3) : line;

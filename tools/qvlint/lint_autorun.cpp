@@ -252,17 +252,8 @@ void checkStrings(LintContext& c) {
 
 void lintAutorun(LintContext& c) {
     LintReport* r = c.report;
-    c.autorun.file = c.autorunDat + "/" + kAutorunMember;
-    std::vector<uint8_t> raw;
-    std::string why;
-    db_dir_entry_t e;
-    if (db_dir_entry("AUTORUN.INI", &e) != 0) {
-        r->add(c.autorunDat, 0, "no AUTORUN.INI: the launcher runs on its defaults");
-    } else if (!lintReadMember("AUTORUN.INI", LINT_MAX_TEXT, &raw, &why)) {
-        r->add(c.autorun.file, 0, "cannot be read: " + why);
-    } else {
-        c.autorun = lintWalkIni(raw, c.autorun.file, r);
-    }
+    c.autorun = lintLoadIni("AUTORUN.INI", c.autorunDat, c.autorunDat + "/" + kAutorunMember,
+                            "no AUTORUN.INI: the launcher runs on its defaults", r);
     if (!c.autorun.present) return;
     // The file as the launcher loads it: its own process, the first load in it.
     cfgResetSection();

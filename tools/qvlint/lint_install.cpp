@@ -682,19 +682,10 @@ void checkStrings(LintContext& c) {
 
 void lintInstallScript(LintContext& c) {
     LintReport* r = c.report;
-    c.script.file = c.installDat + "/" + kScriptMember;
-    std::vector<uint8_t> raw;
-    std::string why;
-    db_dir_entry_t e;
-    if (db_dir_entry("install.ini", &e) != 0) {
-        r->add(c.installDat, 0,
-               "no INSTALL.INI: setup runs on its defaults, finds no install types, says \"No "
-               "installation information found in script file!\" and stops");
-    } else if (!lintReadMember("install.ini", LINT_MAX_TEXT, &raw, &why)) {
-        r->add(c.script.file, 0, "cannot be read: " + why);
-    } else {
-        c.script = lintWalkIni(raw, c.script.file, r);
-    }
+    c.script = lintLoadIni("install.ini", c.installDat, c.installDat + "/" + kScriptMember,
+                           "no INSTALL.INI: setup runs on its defaults, finds no install types, "
+                           "says \"No installation information found in script file!\" and stops",
+                           r);
     // The script as setup loads it: its own process, the first load in it.
     cfgResetSection();
     initSettings();

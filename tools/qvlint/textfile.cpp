@@ -114,6 +114,22 @@ std::string cText(const std::string& piece) {
 
 } // namespace
 
+IniModel lintLoadIni(const char* member, const std::string& archive, const std::string& file,
+                     const std::string& missing, LintReport* report) {
+    IniModel model;
+    model.file = file;
+    std::vector<uint8_t> raw;
+    std::string why;
+    db_dir_entry_t e;
+    if (db_dir_entry(member, &e) != 0)
+        report->add(archive, 0, missing);
+    else if (!lintReadMember(member, LINT_MAX_TEXT, &raw, &why))
+        report->add(file, 0, "cannot be read: " + why);
+    else
+        model = lintWalkIni(raw, file, report);
+    return model;
+}
+
 IniModel lintWalkIni(const std::vector<uint8_t>& raw, const std::string& file, LintReport* report) {
     IniModel m;
     m.file = file;

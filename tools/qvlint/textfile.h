@@ -15,7 +15,7 @@
 // Index
 //   reading ........... lintReadMember
 //   pieces ............ TextPiece, lintSplitPieces, lintLineLength
-//   the INI walk ...... IniEntry, IniHeader, IniModel, lintWalkIni
+//   the INI walk ...... IniEntry, IniHeader, IniModel, lintWalkIni, lintLoadIni
 //   characters ........ lintCheckEncoding, lintIsUtf8Text
 #pragma once
 
@@ -82,6 +82,12 @@ struct IniModel {
 // header), keys before any header, keys given twice in one section, and
 // characters in neither ASCII, UTF-8 nor the Windows code page.
 IniModel lintWalkIni(const std::vector<uint8_t>& raw, const std::string& file, LintReport* report);
+// The member of the current archive database read whole and walked as
+// lintWalkIni does, its problems under file. A missing member reports
+// missing under archive, one that cannot be read says why; either way the
+// model comes back with its file and not present.
+IniModel lintLoadIni(const char* member, const std::string& archive, const std::string& file,
+                     const std::string& missing, LintReport* report);
 
 // Reports each line of text holding a byte that is no character: a NUL or
 // control byte (other than tab and the line end), or, in a line that is not

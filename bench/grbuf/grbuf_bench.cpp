@@ -5,6 +5,7 @@
 // show the cost of each call. After the run, the ratios of each copy to
 // memcpy, all measured in this one run, are printed for real and processor
 // time.
+#include "bench/reporter.h"
 #include "lib/pyx/grasm.h"
 #include "lib/pyx/grbuf.h"
 
@@ -135,26 +136,11 @@ BENCHMARK(BM_move_plain)->ArgsProduct({{1, 0}, {-W * 16, W * 16, 1}})->ArgNames(
 BENCHMARK(BM_move_trans)->ArgsProduct({{1, 0}, {-W * 16, W * 16, 1}})->ArgNames({"vector", "by"});
 BENCHMARK(BM_cursor)->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"vector", "trans"});
 
-// Keeps each run's time per call beside the usual console output.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> real_ns, cpu_ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-            double n = double(r.iterations);
-            real_ns[r.benchmark_name()] = r.real_accumulated_time / n * 1e9;
-            cpu_ns[r.benchmark_name()] = r.cpu_accumulated_time / n * 1e9;
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (!reporter.real_ns.count("BM_memcpy")) return 0;
     double real0 = reporter.real_ns["BM_memcpy"], cpu0 = reporter.cpu_ns["BM_memcpy"];

@@ -5,6 +5,7 @@
 // allocations made by 1,000 refreshes once the rectangle free list is warm.
 // The ratios, all from this one run, are printed after the table, in
 // processor time (steadier than real time on a busy machine).
+#include "bench/reporter.h"
 #include "lib/db/db.h"
 #include "lib/host/video.h"
 #include "lib/pyx/memory.h"
@@ -174,22 +175,11 @@ BENCHMARK(BM_FullRefresh10Windows)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"la
 BENCHMARK(BM_CursorMoveOnePixel)->Arg(0)->Arg(1)->ArgName("layout");
 BENCHMARK(BM_AllocationsPer1000Refreshes)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> cpu_ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                cpu_ns[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations) * 1e9;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    TimesReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto& t = rep.cpu_ns;
     if (t.count("BM_ScreenCopyOnce")) {

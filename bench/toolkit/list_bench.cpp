@@ -6,6 +6,7 @@
 // never the whole list. The rows drawn per key are reported as a counter,
 // and the figures against the goal after the table, in processor time
 // (steadier than real time on a busy machine).
+#include "bench/reporter.h"
 #include "install/memdbg.h"
 #include "install/toolkit/scroll.h"
 #include "install/toolkit/window.h"
@@ -132,22 +133,11 @@ BENCHMARK(BM_RedrawPage);
 BENCHMARK(BM_TypeAheadToLastLetter);
 BENCHMARK(BM_ScrollToEnd);
 
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> cpu_ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                cpu_ns[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations) * 1e9;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    GoalReporter rep;
+    TimesReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto& t = rep.cpu_ns;
     double page = t.count("BM_RedrawPage") ? t["BM_RedrawPage"] : 0;

@@ -3,6 +3,7 @@
 // through the screen blit, counted, and processor time) against a redraw of
 // the whole bar; and one key typed into a 340-pixel field holding 259
 // characters (the install panel's directory box, scrolled).
+#include "bench/reporter.h"
 #include "install/memdbg.h"
 #include "install/toolkit/widget.h"
 #include "install/toolkit/window.h"
@@ -152,22 +153,11 @@ BENCHMARK(BM_StatusBarOnePixel);
 BENCHMARK(BM_StatusBarWhole);
 BENCHMARK(BM_FieldKeyScrolled);
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> cpu_ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                cpu_ns[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations) * 1e9;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Reporter rep;
+    TimesReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto& t = rep.cpu_ns;
     if (t.count("BM_StatusBarOnePixel") && t.count("BM_StatusBarWhole")) {

@@ -6,6 +6,7 @@
 #include "autoplay/resource.h"
 #include "lib/host/host.h"
 #include "lib/host/registry.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -36,13 +37,6 @@ const char* build_dir() {
 }
 const char* source_dir() {
     return std::getenv("QV_SOURCE_DIR");
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 std::vector<std::string> read_lines(const fs::path& p) {
@@ -208,7 +202,7 @@ protected:
         write_file(content / "BACK.BMP", background24(510, 380, 0x336699));
         write_file(content / "CHIME.WAV", wav_image());
         write_file(content / "GAME.ICO",
-                   slurp(fs::path(source_dir()) / "demo/autorun/AUTORUN.ICO"));
+                   qvtest::readWhole(fs::path(source_dir()) / "demo/autorun/AUTORUN.ICO"));
         setenv("QV_ROOT", root.c_str(), 1);
         unsetenv("QV_ARGREC_SLEEP_MS");
     }
@@ -277,8 +271,8 @@ protected:
         }
         return read_lines(log);
     }
-    std::string trace() { return slurp(out); }
-    std::string errors() { return slurp(err); }
+    std::string trace() { return qvtest::readWhole(out); }
+    std::string errors() { return qvtest::readWhole(err); }
     std::vector<std::string> boxes() {
         std::vector<std::string> lines;
         for (auto& l : read_lines(transcript))
@@ -604,7 +598,7 @@ TEST_F(AutorunE2E, DemoCdWithItsPaletteBackgroundIconAndSound) {
     EXPECT_EQ(t.find("m_pPalette is FALSE"), std::string::npos); // 8 bits: a palette
     EXPECT_EQ(t.find("LoadDatabaseIcon:"), std::string::npos);
     // The picture as the reader decodes it, outside the buttons.
-    std::string bmp = slurp(demo / "BACKGRND.BMP");
+    std::string bmp = qvtest::readWhole(demo / "BACKGRND.BMP");
     dib_image img;
     ASSERT_EQ(dibDecode(reinterpret_cast<const uint8_t*>(bmp.data()) + 14, bmp.size() - 14, &img,
                         nullptr),
@@ -631,8 +625,8 @@ TEST(AutorunDemo, DepsInstallWhatTheDemoButtonsStart) {
     }
     // Host programs a CD may name, and the Debian package that has each.
     const std::map<std::string, std::string> packages = {{"xdg-open", "xdg-utils"}};
-    std::string deps = slurp(src / "scripts/deps.sh");
-    std::string demo = slurp(src / "scripts/run-demo.sh");
+    std::string deps = qvtest::readWhole(src / "scripts/deps.sh");
+    std::string demo = qvtest::readWhole(src / "scripts/run-demo.sh");
     auto upper = [](std::string n) {
         for (char& c : n) c = char(std::toupper((unsigned char)c));
         return n;

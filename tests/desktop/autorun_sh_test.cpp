@@ -46,18 +46,18 @@ protected:
 TEST_F(AutorunScript, StartsTheDiscsLauncherInTheDiscsFolder) {
     launcher("AUTORUN", true);
     EXPECT_EQ(run("--x 'a b'"), 0);
-    EXPECT_EQ(slurp(marker), disc.string() + "|--x a b\n");
+    EXPECT_EQ(qvtest::readWhole(marker), disc.string() + "|--x a b\n");
 }
 
 TEST_F(AutorunScript, ADiscThatCannotRunProgramsStillShowsTheLauncher) {
     launcher("autorun", false); // a disc of lower-case names, mounted noexec
-    EXPECT_EQ(run(), 0) << slurp(tmp / "err.txt");
-    EXPECT_EQ(slurp(marker), disc.string() + "|\n");
+    EXPECT_EQ(run(), 0) << qvtest::readWhole(tmp / "err.txt");
+    EXPECT_EQ(qvtest::readWhole(marker), disc.string() + "|\n");
 }
 
 TEST_F(AutorunScript, NoLauncherIsAnError) {
     EXPECT_EQ(run(), 1);
-    EXPECT_NE(slurp(tmp / "err.txt")
+    EXPECT_NE(qvtest::readWhole(tmp / "err.txt")
                   .find("autorun.sh: the disc in " + disc.string() + " has no launcher (AUTORUN)"),
               std::string::npos);
 }

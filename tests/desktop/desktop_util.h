@@ -18,14 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace desktop_test {
 
 namespace fs = std::filesystem;
-
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The keys of the [Desktop Entry] group, values as written (not unescaped).
 inline std::map<std::string, std::string> entryKeys(const std::string& text) {
@@ -121,7 +118,7 @@ inline std::string validate(const fs::path& file) {
     fs::path out = fs::temp_directory_path() / ("qvdfv" + std::to_string(getpid()) + ".txt");
     std::string cmd = "desktop-file-validate '" + file.string() + "' >'" + out.string() + "' 2>&1";
     int rc = std::system(cmd.c_str());
-    std::string text = slurp(out);
+    std::string text = qvtest::readWhole(out);
     fs::remove(out);
     if (rc == 0 && text.find("error") == std::string::npos) return "";
     return text.empty() ? "desktop-file-validate failed" : text;
@@ -138,7 +135,7 @@ inline void expectValid(const fs::path& file) {
         told = true;
         return;
     }
-    EXPECT_EQ(validate(file), "") << slurp(file);
+    EXPECT_EQ(validate(file), "") << qvtest::readWhole(file);
 }
 
 // A PNG file as 0xAARRGGBB pixels; false when it does not read.

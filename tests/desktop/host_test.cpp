@@ -311,7 +311,7 @@ TEST_F(DesktopHost, TheMenuCacheIsRefreshedFromPathOnly) {
     EXPECT_FALSE(fs::exists(marker));
     setenv("PATH", ("/nowhere:" + bin.string()).c_str(), 1);
     EXPECT_EQ(host_desktop_refresh(), 1);
-    EXPECT_EQ(slurp(marker), "-q " + apps.string() + "\n");
+    EXPECT_EQ(qvtest::readWhole(marker), "-q " + apps.string() + "\n");
 }
 
 } // namespace

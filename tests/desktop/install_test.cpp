@@ -5,6 +5,7 @@
 // the installer registered, rolled back, or refused where a log names what is
 // not the product's.
 #include "tests/uninst/fixture.h"
+#include "tests/support/tree_snapshot.h"
 
 #include <algorithm>
 #include <map>
@@ -60,7 +61,7 @@ constexpr uint32_t kLauncherColor = 0xFF0033CC; // AUTORUN.ICO in AUTORUN.DAT
 
 const char* kDest = "C:\\Program Files\\Demo Game";
 
-using Snapshot = std::map<std::string, std::string>;
+using qvtest::Snapshot;
 
 class DesktopInstall : public MachineFixture {
 protected:
@@ -114,7 +115,7 @@ protected:
         instSetMessageFunc([](const char* text) { g_messages.emplace_back(text); });
         ASSERT_EQ(host_getcwd(sourcePath, sizeof sourcePath), HOST_OK);
         snprintf(destPath, sizeof destPath, "%s", kDest);
-        before = snapshot(root);
+        before = qvtest::snapshotTree(root);
     }
     void TearDown() override {
         db_exit();
@@ -124,15 +125,6 @@ protected:
         MachineFixture::TearDown();
     }
 
-    static Snapshot snapshot(const fs::path& top) {
-        Snapshot s;
-        if (!fs::exists(top)) return s;
-        for (auto& e : fs::recursive_directory_iterator(top)) {
-            std::string rel = e.path().lexically_relative(top).string();
-            s[rel] = e.is_symlink() ? "<link>" : e.is_directory() ? "<dir>" : readFile(e.path());
-        }
-        return s;
-    }
     // The menu's own files under XDG_DATA_HOME (the cache files of
     // update-desktop-database are not ours).
     std::vector<std::string> menuFiles() const {
@@ -183,7 +175,7 @@ protected:
     std::map<std::string, std::string> entryNamed(const std::string& name, fs::path* file) {
         for (auto& e : fs::directory_iterator(apps)) {
             if (e.path().extension() != ".desktop") continue;
-            auto keys = entryKeys(readFile(e.path()));
+            auto keys = entryKeys(qvtest::readWhole(e.path()));
             if (keys["Name"] != name) continue;
             if (file) *file = e.path();
             return keys;
@@ -255,13 +247,13 @@ TEST_F(DesktopInstall, EachShortcutIsInTheMenuAndGoesWithTheUninstall) {
     std::vector<std::string> argv = splitExec(game["Exec"]);
     EXPECT_EQ(runArgs(argv, unescapeValue(game["Path"])), 0) << game["Exec"];
     unsetenv("QV_TEST_MARKER");
-    EXPECT_EQ(readFile(marker),
+    EXPECT_EQ(qvtest::readWhole(marker),
               (dest / "GAME.EXE").string() + "\n" + dest.string() + "\n" + root.string() + "\n");
     EXPECT_EQ(splitExec(readme["Exec"]),
               (std::vector<std::string>{"xdg-open", (dest / "README.TXT").string()}));
 
     // The log names every icon and entry, before the shortcut they go with.
-    auto lines = crlfLines(readFile(dest / "uninst.log"));
+    auto lines = crlfLines(qvtest::readWhole(dest / "uninst.log"));
     std::vector<std::string> desktopLines;
     for (size_t i = 0; i < lines.size(); i++) {
         if (lines[i].rfind("MadeDesktop", 0) != 0) continue;
@@ -275,7 +267,7 @@ TEST_F(DesktopInstall, EachShortcutIsInTheMenuAndGoesWithTheUninstall) {
               (std::vector<std::string>{"MadeDesktopIcon", "MadeDesktopIcon", "MadeDesktopEntry",
                                         "MadeDesktopEntry", "MadeDesktopIcon", "MadeDesktopIcon",
                                         "MadeDesktopEntry"}));
-    std::string log = readFile(dest / "uninst.log");
+    std::string log = qvtest::readWhole(dest / "uninst.log");
     EXPECT_NE(log.find("MadeDesktopEntry " + gameFile.string() + "\r\n"), std::string::npos);
     EXPECT_NE(log.find("MadeDesktopIcon " +
                        (hicolor / "16x16" / "apps" / (gameId + ".png")).string() + "\r\n"),
@@ -289,9 +281,9 @@ TEST_F(DesktopInstall, EachShortcutIsInTheMenuAndGoesWithTheUninstall) {
     setenv("QV_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
     int status = -1;
     ASSERT_EQ(host_run(nullptr, uninstallCommand().c_str(), nullptr, 1, &status), HOST_OK);
-    EXPECT_EQ(status, 0) << readFile(tmp / "transcript.txt");
+    EXPECT_EQ(status, 0) << qvtest::readWhole(tmp / "transcript.txt");
     EXPECT_EQ(menuFiles(), std::vector<std::string>{});
-    EXPECT_EQ(snapshot(root), before);
+    EXPECT_EQ(qvtest::snapshotTree(root), before);
 }
 
 TEST_F(DesktopInstall, ACancelledInstallLeavesNothingInTheMenu) {
@@ -300,7 +292,7 @@ TEST_F(DesktopInstall, ACancelledInstallLeavesNothingInTheMenu) {
     install(/*cancel=*/true);
     EXPECT_EQ(deinstall(), 0);
     EXPECT_EQ(menuFiles(), std::vector<std::string>{});
-    EXPECT_EQ(snapshot(root), before);
+    EXPECT_EQ(qvtest::snapshotTree(root), before);
 
     // A roll-back of a log that has come past the shortcuts takes their
     // entries and icons too.
@@ -324,7 +316,7 @@ TEST_F(DesktopInstall, TurnedOffByTheUserOrThePublisher) {
         unsetenv("QV_DESKTOP");
         setText("Shortcuts", "Desktop", "1");
         EXPECT_EQ(menuFiles(), std::vector<std::string>{}) << (k.env ? k.env : k.script);
-        std::string log = readFile(dest / "uninst.log");
+        std::string log = qvtest::readWhole(dest / "uninst.log");
         EXPECT_EQ(log.find("MadeDesktop"), std::string::npos);
         EXPECT_NE(log.find("MadeShortcut"), std::string::npos);
     }
@@ -352,7 +344,7 @@ TEST_F(DesktopInstall, TheUninstallerRemovesOnlyTheProductsOwnMenuFiles) {
     writeFile(stray, "png");
     fs::path notEntry = apps / "plain.desktop";
     writeFile(notEntry, "just text");
-    std::string log = readFile(dest / "uninst.log");
+    std::string log = qvtest::readWhole(dest / "uninst.log");
     std::string extra = "MadeDesktopEntry " + other.string() + "\r\n" + "MadeDesktopEntry " +
                         outside.string() + "\r\n" + "MadeDesktopIcon " + stray.string() + "\r\n" +
                         "MadeDesktopEntry " + notEntry.string() + "\r\n" +

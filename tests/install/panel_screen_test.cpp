@@ -9,6 +9,7 @@
 #include "install/uninst.h"
 #include "lib/host/host.h"
 #include "tests/toolkit/toolkit_fixture.h"
+#include "tests/support/files.h"
 
 #include <fstream>
 #include <iterator>
@@ -23,11 +24,6 @@ int drives(char letter, uint32_t* bytes) {
     if (letter == 'C') *bytes = 500000000u;
     if (letter == 'E') *bytes = 1000u;
     return letter == 'C' || letter == 'E' ? HOST_OK : HOST_ENOENT;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class InstallPanel : public ToolkitTest {
@@ -92,7 +88,7 @@ TEST_F(InstallPanel, TypedDriveTooSmallIsRefused) {
     EXPECT_FALSE(uninstIsOpen());
     EXPECT_FALSE(fs::exists(dir / "root" / "drive_c" / "X"));
     // The ErrFreeSpace box was on the screen.
-    EXPECT_NE(slurp(dir / "before.png"), slurp(dir / "box.png"));
+    EXPECT_NE(qvtest::readWhole(dir / "before.png"), qvtest::readWhole(dir / "box.png"));
 }
 
 TEST_F(InstallPanel, EscapeAltXAndAltF4LeaveWithoutAQuestion) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "tests/support/tree_snapshot.h"
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -21,6 +23,7 @@
 
 #include "lib/host/host.h"
 #include "lib/host/shortcut.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -105,11 +108,6 @@ void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct Result {
     int status = -1;
     std::string out, err;
@@ -139,7 +137,7 @@ int waitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-using Snapshot = std::map<std::string, std::string>;
+using qvtest::Snapshot;
 
 class Unattended : public ::testing::Test {
 protected:
@@ -229,8 +227,8 @@ protected:
     Result run(std::vector<std::string> args, const fs::path& cwd) {
         Result r;
         r.status = waitFor(spawn(args, cwd, tmp / "out.txt", tmp / "err.txt"));
-        r.out = readFile(tmp / "out.txt");
-        r.err = readFile(tmp / "err.txt");
+        r.out = qvtest::readWhole(tmp / "out.txt");
+        r.err = qvtest::readWhole(tmp / "err.txt");
         return r;
     }
     Result install(std::vector<std::string> switches) {
@@ -238,34 +236,11 @@ protected:
         return run(switches, elsewhere);
     }
 
-    Snapshot snapshot() {
-        Snapshot s;
-        for (auto& e : fs::recursive_directory_iterator(root)) {
-            std::string rel = e.path().lexically_relative(root).string();
-            if (e.is_symlink())
-                s[rel] = "<link " + fs::read_symlink(e.path()).string() + ">";
-            else if (e.is_directory())
-                s[rel] = "<dir>";
-            else
-                s[rel] = readFile(e.path());
-        }
-        return s;
-    }
-    static std::string diff(const Snapshot& a, const Snapshot& b) {
-        std::string out;
-        for (auto& [k, v] : a)
-            if (!b.count(k))
-                out += "gone: " + k + "\n";
-            else if (b.at(k) != v)
-                out += "changed: " + k + "\n";
-        for (auto& [k, v] : b)
-            if (!a.count(k)) out += "new: " + k + "\n";
-        return out;
-    }
+    Snapshot snapshot() { return qvtest::snapshotTree(root); }
 
     // The log's entries, between its begin and end lines.
     static std::vector<std::string> entries(const fs::path& log) {
-        std::string text = readFile(log);
+        std::string text = qvtest::readWhole(log);
         std::vector<std::string> out;
         size_t at = text.find("-- Log Begin --\r\n");
         if (at == std::string::npos) return out;
@@ -281,7 +256,7 @@ protected:
     // Runs the uninstall command the installer registered, headless,
     // answering yes; its exit status.
     int uninstall() {
-        std::string reg = readFile(root / "registry.reg");
+        std::string reg = qvtest::readWhole(root / "registry.reg");
         std::string key = "\"UninstallString\"=\"";
         size_t at = reg.find(key);
         if (at == std::string::npos) return -1;
@@ -350,7 +325,8 @@ TEST_F(Unattended, InstallsEverythingAndUninstallLeavesTheMachineAsItWas) {
 
     fs::path dest = c / "Program Files" / "Test Game";
     for (const auto& [name, size] : kFiles)
-        EXPECT_EQ(readFile(dest / native(name)), readFile(cd / native(name))) << name;
+        EXPECT_EQ(qvtest::readWhole(dest / native(name)), qvtest::readWhole(cd / native(name)))
+            << name;
     EXPECT_TRUE(fs::is_directory(dest / "DATA" / "SAVES"));
 
     std::vector<std::string> log, desktopItems;
@@ -380,7 +356,7 @@ TEST_F(Unattended, InstallsEverythingAndUninstallLeavesTheMachineAsItWas) {
     EXPECT_EQ(log[log.size() - 2], "MadeShortcut " + folder + "\\Test Game Read Me.lnk");
     EXPECT_EQ(log.back(), "-- Log End--");
 
-    std::string reg = readFile(root / "registry.reg");
+    std::string reg = qvtest::readWhole(root / "registry.reg");
     for (const char* text :
          {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Test Game\\1.0]",
           "@=\"C:\\\\Program Files\\\\Test Game\\\\GAME.EXE\"",
@@ -393,10 +369,10 @@ TEST_F(Unattended, InstallsEverythingAndUninstallLeavesTheMachineAsItWas) {
     ASSERT_EQ(host_lnk_read((folder + "\\Test Game.lnk").c_str(), &link), HOST_OK);
     EXPECT_STREQ(link.target, "C:\\Program Files\\Test Game\\GAME.EXE");
     EXPECT_STREQ(link.workdir, "C:\\Program Files\\Test Game");
-    EXPECT_EQ(readFile(c / "WINDOWS" / "qvuninst.exe"), readFile(QVUNINST_BIN));
+    EXPECT_EQ(qvtest::readWhole(c / "WINDOWS" / "qvuninst.exe"), qvtest::readWhole(QVUNINST_BIN));
 
     EXPECT_EQ(uninstall(), 0);
-    EXPECT_EQ(diff(before, snapshot()), "");
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
     for (const std::string& item : desktopItems)
         EXPECT_FALSE(fs::exists(item.substr(item.find(' ') + 1))) << item;
 }
@@ -405,7 +381,7 @@ TEST_F(Unattended, DefaultsAndUsage) {
     // The first type, the script's folder, the first drive with room.
     Result r = install({"/S"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(readFile(c / "TESTGAME" / "GAME.EXE"), readFile(cd / "GAME.EXE"));
+    EXPECT_EQ(qvtest::readWhole(c / "TESTGAME" / "GAME.EXE"), qvtest::readWhole(cd / "GAME.EXE"));
     EXPECT_FALSE(fs::exists(c / "TESTGAME" / "EXTRAS"));
 
     struct Case {
@@ -460,12 +436,12 @@ TEST_F(Unattended, InterruptDuringTheCopyRollsEverythingBack) {
     ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
     close(fd);
     EXPECT_EQ(waitFor(pid), 3);
-    std::string out = readFile(tmp / "out.txt");
+    std::string out = qvtest::readWhole(tmp / "out.txt");
     EXPECT_NE(out.find("Interrupted: the installation is cancelled and rolled back."),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("Cancelled: everything was rolled back."), std::string::npos) << out;
-    EXPECT_EQ(diff(before, snapshot()), "");
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 
 TEST_F(Unattended, DriveTooSmallIsRefused) {
@@ -477,7 +453,7 @@ TEST_F(Unattended, DriveTooSmallIsRefused) {
         << r.err;
     EXPECT_NE(r.out.find("Nothing was installed."), std::string::npos);
     EXPECT_TRUE(fs::is_empty(drive));
-    EXPECT_EQ(diff(before, snapshot()), "new: dosdevices/e:\n");
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "new: dosdevices/e:\n");
 }
 
 TEST_F(Unattended, DiskFillingUpDuringTheCopyLeavesNothingUnlogged) {
@@ -509,7 +485,7 @@ TEST_F(Unattended, DiskFillingUpDuringTheCopyLeavesNothingUnlogged) {
         if (name == "uninst.log") continue;
         files++;
         EXPECT_NE(std::find(log.begin(), log.end(), "Copied E:\\GAME\\" + name), log.end()) << name;
-        EXPECT_EQ(readFile(e.path()), readFile(cd / name)) << name;
+        EXPECT_EQ(qvtest::readWhole(e.path()), qvtest::readWhole(cd / name)) << name;
     }
     EXPECT_EQ(files, 2);
 }
@@ -531,7 +507,7 @@ protected:
     Result verify(const char* which = "/VERIFY") { return install({which}); }
     // Adds lines to the installed log's entries.
     void addToLog(const std::string& lines) {
-        std::string text = readFile(dest / "uninst.log");
+        std::string text = qvtest::readWhole(dest / "uninst.log");
         size_t end = text.find("-- Log End--");
         ASSERT_NE(end, std::string::npos);
         text.insert(end, lines);
@@ -550,7 +526,7 @@ TEST_F(Verify, NamesMissingAndChangedFilesAndRepairRestoresThemByteForByte) {
 
     // A changed file (same size), a deleted one in a deleted folder, and a
     // file replaced by a link to one outside the product.
-    std::string game = readFile(dest / "GAME.EXE");
+    std::string game = qvtest::readWhole(dest / "GAME.EXE");
     game[100] = char(game[100] ^ 1);
     writeFile(dest / "GAME.EXE", game);
     fs::remove_all(dest / "DATA" / "LEVELS" / "DEEP");
@@ -566,7 +542,7 @@ TEST_F(Verify, NamesMissingAndChangedFilesAndRepairRestoresThemByteForByte) {
           "Missing: C:\\TESTGAME\\DATA\\LEVELS\\DEEP\\L2.MAP\n",
           "3 of 7 files are missing or changed; setup /REPAIR copies them again from the CD.\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
-    EXPECT_EQ(diff(damaged, snapshot()), ""); // a check changes nothing
+    EXPECT_EQ(qvtest::snapshotDiff(damaged, snapshot()), ""); // a check changes nothing
 
     r = verify("/repair");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -575,14 +551,15 @@ TEST_F(Verify, NamesMissingAndChangedFilesAndRepairRestoresThemByteForByte) {
         << r.out;
     EXPECT_NE(r.out.find("3 files restored.\n"), std::string::npos) << r.out;
     for (const auto& [name, size] : kFiles)
-        EXPECT_EQ(readFile(dest / native(name)), readFile(cd / native(name))) << name;
+        EXPECT_EQ(qvtest::readWhole(dest / native(name)), qvtest::readWhole(cd / native(name)))
+            << name;
     EXPECT_FALSE(fs::is_symlink(dest / "README.TXT"));
-    EXPECT_EQ(readFile(tmp / "outside.txt"), "not the product's");
+    EXPECT_EQ(qvtest::readWhole(tmp / "outside.txt"), "not the product's");
     EXPECT_EQ(verify().status, 0);
 
     // Nothing repair made is left behind by the uninstaller.
     EXPECT_EQ(uninstall(), 0);
-    EXPECT_EQ(diff(before, snapshot()), "");
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 
 TEST_F(Verify, ALogNamingFilesOutsideTheProductIsRefusedAndNothingIsTouched) {
@@ -590,7 +567,7 @@ TEST_F(Verify, ALogNamingFilesOutsideTheProductIsRefusedAndNothingIsTouched) {
     fs::remove(dest / "GAME.EXE"); // what a repair would put back
     writeFile(c / "WINDOWS" / "VICTIM.TXT", "keep me");
     fs::create_symlink(c / "WINDOWS", dest / "LINK");
-    const std::string original = readFile(dest / "uninst.log");
+    const std::string original = qvtest::readWhole(dest / "uninst.log");
     for (const char* entry :
          {"Copied C:\\WINDOWS\\VICTIM.TXT", "Copied C:\\TESTGAME\\..\\WINDOWS\\VICTIM.TXT",
           "Copied C:\\TESTGAME\\LINK\\VICTIM.TXT", "Copied C:\\TESTGAME"}) {
@@ -601,7 +578,7 @@ TEST_F(Verify, ALogNamingFilesOutsideTheProductIsRefusedAndNothingIsTouched) {
         EXPECT_EQ(r.status, 4) << entry << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find("setup: refused "), std::string::npos) << entry << r.err;
         EXPECT_NE(r.err.find("nothing was checked or changed"), std::string::npos) << r.err;
-        EXPECT_EQ(diff(edited, snapshot()), "") << entry;
+        EXPECT_EQ(qvtest::snapshotDiff(edited, snapshot()), "") << entry;
     }
 }
 
@@ -622,8 +599,8 @@ TEST_F(Verify, NotInstalledFilesNotOnTheCdAndUsage) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("1 file restored.\n"), std::string::npos) << r.out;
-    EXPECT_EQ(readFile(dest / "EXTRA.DAT"), "patched in");
-    EXPECT_EQ(readFile(dest / "README.TXT"), readFile(cd / "README.TXT"));
+    EXPECT_EQ(qvtest::readWhole(dest / "EXTRA.DAT"), "patched in");
+    EXPECT_EQ(qvtest::readWhole(dest / "README.TXT"), qvtest::readWhole(cd / "README.TXT"));
 
     // A damaged log is refused.
     writeFile(dest / "uninst.log", "Quorvale Uninstaller\r\n-- Log Begin --\r\nCopied\r\n");

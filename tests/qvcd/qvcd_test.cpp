@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,13 +36,6 @@ fs::path build() {
 }
 std::string tool(const std::string& name) {
     return "'" + (build() / "tools" / name / name).string() + "'";
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 void spit(const fs::path& p, const std::string& data) {
@@ -78,8 +73,8 @@ protected:
         int status = std::system(line.c_str());
         Outcome o;
         o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = slurp(dir / "out.txt");
-        o.err = slurp(dir / "err.txt");
+        o.out = qvtest::readWhole(dir / "out.txt");
+        o.err = qvtest::readWhole(dir / "err.txt");
         fs::remove(dir / "out.txt");
         fs::remove(dir / "err.txt");
         return o;
@@ -111,7 +106,7 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
     // Every plain file is listed and checks out; every member has its line.
     Outcome sums = run("cd '" + cd.string() + "' && sha256sum -c --strict SHA256SUMS");
     EXPECT_EQ(sums.code, 0) << sums.out << sums.err;
-    std::string list = slurp(cd / "SHA256SUMS");
+    std::string list = qvtest::readWhole(cd / "SHA256SUMS");
     for (const char* f : {"  INSTALL\n", "  install.dat\n", "  DATA/LEVELS/LEVEL1.MAP\n",
                           "  install.dat:INSTALL.INI\n", "  install.dat:QVUNINST.EXE\n",
                           "  AUTORUN.DAT:AUTORUN.INI\n", "  QVDEMO.DAT:COLOR.PAL\n"})
@@ -151,7 +146,8 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
             if (e.is_regular_file() && e.path().filename() != "uninst.log")
                 installed.insert(e.path().lexically_relative(game).generic_string());
         EXPECT_EQ(installed, listed) << type;
-        for (const std::string& f : listed) EXPECT_EQ(slurp(game / f), slurp(cd / f)) << f;
+        for (const std::string& f : listed)
+            EXPECT_EQ(qvtest::readWhole(game / f), qvtest::readWhole(cd / f)) << f;
     }
 
     // The same sources as an ISO image.
@@ -172,7 +168,7 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
     // Rock Ridge keeps the names as they are (autorun.sh above, in lower
     // case); Joliet adds a supplementary volume descriptor (type 2, escape
     // "%/@", "%/C" or "%/E") after the primary one at sector 16.
-    std::string image = slurp(dir / "demo.iso");
+    std::string image = qvtest::readWhole(dir / "demo.iso");
     bool joliet = false;
     for (size_t sector = 17; sector < 32 && (sector + 1) * 2048 <= image.size(); sector++) {
         const char* d = image.data() + sector * 2048;
@@ -247,7 +243,7 @@ TEST_F(Qvcd, UnsafeOrNonDosNamesAreRefusedAndNothingIsWritten) {
     Outcome mine = run(tool("qvcd") + " build -q src mine");
     EXPECT_EQ(mine.code, 1);
     EXPECT_NE(mine.err.find("is not a CD made by qvcd"), std::string::npos) << mine.err;
-    EXPECT_EQ(slurp(dir / "mine/NOTES.TXT"), "keep me");
+    EXPECT_EQ(qvtest::readWhole(dir / "mine/NOTES.TXT"), "keep me");
 }
 
 TEST_F(Qvcd, IsoWithoutXorrisoNamesTheMissingProgram) {
@@ -300,7 +296,7 @@ TEST_F(Qvcd, VerifyFindsAFlippedByteAndAChangedFile) {
     fs::remove(dir / "game/EXTRA.TXT");
 
     // One byte of the stored member flipped inside the archive.
-    std::string archive = slurp(dir / "GAME.DAT");
+    std::string archive = qvtest::readWhole(dir / "GAME.DAT");
     size_t at = archive.find(level);
     ASSERT_NE(at, std::string::npos);
     archive[at + 4321] = 'M';
@@ -336,7 +332,7 @@ TEST_F(Qvcd, LstListsAFolderWithItsSize) {
     EXPECT_EQ(o.out,
               "s=120\nd=DATA\nd=DATA\\LEVELS\nd=SAVES\nf=DATA\\LEVELS\\ONE.MAP\nf=GAME.EXE\n");
     EXPECT_EQ(run(tool("qvdat") + " lst game FULL.LST").code, 0);
-    EXPECT_EQ(slurp(dir / "FULL.LST"), o.out);
+    EXPECT_EQ(qvtest::readWhole(dir / "FULL.LST"), o.out);
     spit(dir / "game/Long File Name.txt", "x");
     Outcome refused = run(tool("qvdat") + " lst game OUT.LST");
     EXPECT_EQ(refused.code, 1);

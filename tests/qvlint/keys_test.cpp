@@ -4,6 +4,7 @@
 // with a written-out name, and each name must be in its table.
 #include "autoplay/autorunkeys.h"
 #include "install/scriptkeys.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Every match of pattern in the .cpp files of a source folder: the groups,
 // "" for a group that did not take part, and the file.
 struct Use {
@@ -37,7 +31,7 @@ std::vector<Use> uses(const char* folder, const std::regex& pattern) {
     fs::path dir = fs::path(std::getenv("QV_SOURCE_DIR")) / folder;
     for (const auto& e : fs::directory_iterator(dir)) {
         if (e.path().extension() != ".cpp") continue;
-        std::string text = slurp(e.path());
+        std::string text = qvtest::readWhole(e.path());
         for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
             Use u{e.path().filename().string(), {}, {}};
             for (size_t i = 0; i < it->size(); i++) {

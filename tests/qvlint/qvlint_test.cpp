@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,13 +32,6 @@ fs::path source() {
 }
 fs::path build() {
     return std::getenv("QV_BUILD_DIR");
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Writes a file anew (never through a hard link to the base).
@@ -58,8 +53,8 @@ Outcome run(const std::string& cmd, const fs::path& dir) {
     int status = std::system(line.c_str());
     Outcome o;
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.out = slurp(dir / "out.txt");
-    o.err = slurp(dir / "err.txt");
+    o.out = qvtest::readWhole(dir / "out.txt");
+    o.err = qvtest::readWhole(dir / "err.txt");
     fs::remove(dir / "out.txt");
     fs::remove(dir / "err.txt");
     return o;
@@ -131,7 +126,7 @@ struct Cd {
 
     // The line number of the first line starting with prefix.
     static int lineOf(const fs::path& file, const std::string& prefix) {
-        std::vector<std::string> ls = lines(slurp(file));
+        std::vector<std::string> ls = lines(qvtest::readWhole(file));
         for (size_t i = 0; i < ls.size(); i++)
             if (ls[i].rfind(prefix, 0) == 0) return int(i) + 1;
         ADD_FAILURE() << prefix << " not in " << file;
@@ -141,7 +136,7 @@ struct Cd {
     // it); returns that line's number.
     static int replace(const fs::path& file, const std::string& prefix, const std::string& text,
                        bool remove = false) {
-        std::vector<std::string> ls = lines(slurp(file));
+        std::vector<std::string> ls = lines(qvtest::readWhole(file));
         int at = lineOf(file, prefix);
         if (!at) return 0;
         if (remove)
@@ -158,7 +153,7 @@ struct Cd {
     static int insertAfter(const fs::path& file, const std::string& prefix,
                            const std::string& text) {
         int at = lineOf(file, prefix);
-        std::vector<std::string> ls = lines(slurp(file));
+        std::vector<std::string> ls = lines(qvtest::readWhole(file));
         ls.insert(ls.begin() + at, text);
         std::string out;
         for (const std::string& l : ls) out += l + "\n";
@@ -167,12 +162,12 @@ struct Cd {
     }
     // The file's first line (a file list's s= line).
     static std::string firstLine(const fs::path& file) {
-        std::vector<std::string> ls = lines(slurp(file));
+        std::vector<std::string> ls = lines(qvtest::readWhole(file));
         return ls.empty() ? std::string() : ls[0];
     }
     // Puts text in place of line n.
     static void setLine(const fs::path& file, int n, const std::string& text) {
-        std::vector<std::string> ls = lines(slurp(file));
+        std::vector<std::string> ls = lines(qvtest::readWhole(file));
         ASSERT_GE(n, 1);
         ASSERT_LE(size_t(n), ls.size());
         ls[size_t(n - 1)] = text;
@@ -251,7 +246,7 @@ protected:
         // Each file list headed by its s= line, the bytes of its files on the CD.
         for (const auto& e : fs::directory_iterator(c.install)) {
             if (e.path().extension() != ".LST") continue;
-            std::string list = slurp(e.path());
+            std::string list = qvtest::readWhole(e.path());
             uintmax_t total = 0;
             for (std::string line : lines(list)) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -334,7 +329,7 @@ std::string pngIcon() {
 
 // The message box's line count for the demo's font 0.
 int messageLines() {
-    std::string font = slurp(build() / "demo/fonts/FONT0.FON");
+    std::string font = qvtest::readWhole(build() / "demo/fonts/FONT0.FON");
     int height = font.size() >= 8 ? int(uint8_t(font[4]) | uint8_t(font[5]) << 8) : 1;
     return (480 - 16) / height - 2;
 }
@@ -624,7 +619,7 @@ const Fault kFaults[] = {
      }},
     {"PictureWithoutAPalette",
      [](Cd& c) {
-         std::string pcx = slurp(c.install / "PROGEMPT.PCX");
+         std::string pcx = qvtest::readWhole(c.install / "PROGEMPT.PCX");
          pcx[1] = 3; // a version without the 256-colour palette
          spit(c.install / "PROGEMPT.PCX", pcx);
          return std::vector<std::string>{
@@ -679,7 +674,7 @@ const Fault kFaults[] = {
      }},
     {"ColourTableOfEightBitComponents",
      [](Cd& c) {
-         std::string pal = slurp(c.install / "COLOR.PAL");
+         std::string pal = qvtest::readWhole(c.install / "COLOR.PAL");
          pal[3] = pal[4] = pal[5] = char(200);
          spit(c.install / "COLOR.PAL", pal);
          return std::vector<std::string>{

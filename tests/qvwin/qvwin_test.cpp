@@ -4,6 +4,7 @@
 // chosen goes to the debug output; without fonts it says which folder lacks
 // them.
 #include "tests/pyx/text_font.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -42,13 +43,6 @@ struct QvwinTest : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
     // Runs qvwin headless with the script; the exit status, standard error
     // and standard output (the debug lines with DEBUGACTIVE=screen).
     int run(const std::string& args, const std::string& script, std::string* err = nullptr,
@@ -59,8 +53,8 @@ struct QvwinTest : ::testing::Test {
                           (dir / "script.txt").string() + "' '" + qvwin + "' " + args + " 2>'" +
                           (dir / "err.txt").string() + "' >'" + (dir / "out.txt").string() + "'";
         int rc = std::system(cmd.c_str());
-        if (err) *err = slurp(dir / "err.txt");
-        if (out) *out = slurp(dir / "out.txt");
+        if (err) *err = qvtest::readWhole(dir / "err.txt");
+        if (out) *out = qvtest::readWhole(dir / "out.txt");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 };

@@ -13,16 +13,11 @@
 #include <vector>
 #include <sys/wait.h>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Outcome {
     int code;
@@ -50,8 +45,8 @@ protected:
         std::string cmd = "cd '" + dir.string() + "' && QV_ROOT='" + (dir / "root").string() +
                           "' " + env + " '" + prog + "' " + args + " >stdout.txt 2>stderr.txt";
         int status = std::system(cmd.c_str());
-        Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "stdout.txt"),
-                  slurp(dir / "stderr.txt")};
+        Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                  qvtest::readWhole(dir / "stdout.txt"), qvtest::readWhole(dir / "stderr.txt")};
         fs::remove(dir / "stdout.txt");
         fs::remove(dir / "stderr.txt");
         return r;
@@ -164,7 +159,7 @@ TEST_F(Tools, DashIsStandardInputOrOutput) {
     ASSERT_EQ(run("qvpal", "build pal.gpl -o file.pal").code, 0);
     Outcome piped = run("qvpal", "build - -o - <pal.gpl");
     ASSERT_EQ(piped.code, 0) << piped.err;
-    EXPECT_EQ(piped.out, slurp(dir / "file.pal"));
+    EXPECT_EQ(piped.out, qvtest::readWhole(dir / "file.pal"));
 
     Outcome named = run("qvpal", "info file.pal"), read = run("qvpal", "info - <file.pal");
     ASSERT_EQ(read.code, 0) << read.err;
@@ -177,7 +172,7 @@ TEST_F(Tools, DashIsStandardInputOrOutput) {
     ASSERT_EQ(run("qvdat", "create file.dat cd").code, 0);
     Outcome packed = run("qvdat", "create - cd");
     ASSERT_EQ(packed.code, 0) << packed.err;
-    EXPECT_EQ(packed.out, slurp(dir / "file.dat"));
+    EXPECT_EQ(packed.out, qvtest::readWhole(dir / "file.dat"));
     Outcome member = run("qvdat", "cat - A.TXT <file.dat");
     ASSERT_EQ(member.code, 0) << member.err;
     EXPECT_EQ(member.out, "archive member");
@@ -188,7 +183,7 @@ TEST_F(Tools, DashIsStandardInputOrOutput) {
     ASSERT_EQ(run("qvbmp", "resources res.cpp").code, 0);
     Outcome res = run("qvbmp", "resources -");
     ASSERT_EQ(res.code, 0) << res.err;
-    EXPECT_EQ(res.out, slurp(dir / "res.cpp"));
+    EXPECT_EQ(res.out, qvtest::readWhole(dir / "res.cpp"));
 
     // qvfont reads the scalable font from standard input and writes the
     // font made from it to standard output; show reads one from standard input.
@@ -199,7 +194,7 @@ TEST_F(Tools, DashIsStandardInputOrOutput) {
     ASSERT_EQ(run("qvfont", "aaf '" + ttf + "' -s 13 -o file.aaf").code, 0);
     Outcome made = run("qvfont", "aaf - -s 13 -o - <'" + ttf + "'");
     ASSERT_EQ(made.code, 0) << made.err;
-    EXPECT_EQ(made.out, slurp(dir / "file.aaf"));
+    EXPECT_EQ(made.out, qvtest::readWhole(dir / "file.aaf"));
     Outcome shown = run("qvfont", "show - <file.aaf");
     ASSERT_EQ(shown.code, 0) << shown.err;
     EXPECT_EQ(shown.out.rfind("standard input: AAF font, height ", 0), 0u) << shown.out;
@@ -213,7 +208,7 @@ TEST_F(Tools, QvkeysDumpsWhatItShows) {
     std::ofstream(dir / "keys.txt") << "wait 3\nkey Alt+C\nwait 2\nkey Esc\nkey Esc\n";
     Outcome r = run("qvkeys", "", "QV_VIDEO=headless QV_SCRIPT=keys.txt");
     ASSERT_EQ(r.code, 0) << r.err;
-    std::string bmp = slurp(dir / "scr00000.bmp");
+    std::string bmp = qvtest::readWhole(dir / "scr00000.bmp");
     ASSERT_EQ(bmp.size(), 1078u + 640 * 480);
     auto pixel = [&](int x, int y) { return (unsigned char)bmp[1078 + size_t(479 - y) * 640 + x]; };
     // Each palette swatch (15x13 at 32 + 16 * column, 32 + 14 * row) shows its index.

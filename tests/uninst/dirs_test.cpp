@@ -15,7 +15,7 @@ protected:
     std::vector<std::string> closeAndReadEntries() {
         uninstCreateDone = false;
         uninstClose();
-        auto lines = crlfLines(readFile(c / "uninst.log"));
+        auto lines = crlfLines(qvtest::readWhole(c / "uninst.log"));
         std::vector<std::string> out;
         bool in = false;
         for (auto& l : lines) {

@@ -3,6 +3,7 @@
 // see it, then removed again by the real qvuninst (started with the command
 // the installer registered) or rolled back after a cancel.
 #include "tests/uninst/fixture.h"
+#include "tests/support/tree_snapshot.h"
 
 #include <map>
 #include <regex>
@@ -50,9 +51,7 @@ const char* kFileList = "s=4096\nd=DATA\nf=GAME.EXE\nf=README.TXT\nf=REGISTER.EX
 
 const char* kDest = "C:\\Program Files\\Demo Game";
 
-// Every entry below the machine root: relative path -> content ("<dir>" for
-// folders, the target for symbolic links).
-using Snapshot = std::map<std::string, std::string>;
+using qvtest::Snapshot;
 
 class EndToEnd : public MachineFixture {
 protected:
@@ -108,30 +107,7 @@ protected:
         MachineFixture::TearDown();
     }
 
-    Snapshot snapshot() {
-        Snapshot s;
-        for (auto& e : fs::recursive_directory_iterator(root)) {
-            std::string rel = e.path().lexically_relative(root).string();
-            if (e.is_symlink())
-                s[rel] = "<link " + fs::read_symlink(e.path()).string() + ">";
-            else if (e.is_directory())
-                s[rel] = "<dir>";
-            else
-                s[rel] = readFile(e.path());
-        }
-        return s;
-    }
-    static std::string diff(const Snapshot& a, const Snapshot& b) {
-        std::string out;
-        for (auto& [k, v] : a)
-            if (!b.count(k))
-                out += "gone: " + k + "\n";
-            else if (b.at(k) != v)
-                out += "changed: " + k + "\n";
-        for (auto& [k, v] : b)
-            if (!a.count(k)) out += "new: " + k + "\n";
-        return out;
-    }
+    Snapshot snapshot() { return qvtest::snapshotTree(root); }
 
     // The installing panel's copying: the type's file list from the archive.
     void transfer(bool cancelAfterFirstFile) {
@@ -193,7 +169,7 @@ protected:
         EXPECT_EQ(host_run(nullptr, command.c_str(), nullptr, 1, &status), HOST_OK) << command;
         unsetenv("QV_SCRIPT");
         unsetenv("QV_TRANSCRIPT");
-        transcript = readFile(tmp / "transcript.txt");
+        transcript = qvtest::readWhole(tmp / "transcript.txt");
         return status;
     }
     static bool keyExists(const std::string& key) {
@@ -212,13 +188,13 @@ TEST_F(EndToEnd, InstallThenUninstallWithTheRegisteredCommand) {
     EXPECT_TRUE(g_messages.empty()) << g_messages.front();
 
     // The files.
-    EXPECT_EQ(readFile(dest / "GAME.EXE"), std::string(3000, 'g'));
-    EXPECT_EQ(readFile(dest / "README.TXT"), "Read me.\r\n");
-    EXPECT_EQ(readFile(dest / "DATA" / "LEVEL1.DAT"), std::string(1000, '\1'));
+    EXPECT_EQ(qvtest::readWhole(dest / "GAME.EXE"), std::string(3000, 'g'));
+    EXPECT_EQ(qvtest::readWhole(dest / "README.TXT"), "Read me.\r\n");
+    EXPECT_EQ(qvtest::readWhole(dest / "DATA" / "LEVEL1.DAT"), std::string(1000, '\1'));
     EXPECT_FALSE(fs::exists(c / "uninst.log"));
 
     // The log, line by line.
-    auto lines = crlfLines(readFile(dest / "uninst.log"));
+    auto lines = crlfLines(qvtest::readWhole(dest / "uninst.log"));
     const char* P = "C:\\WINDOWS\\Start Menu\\Programs\\Quorvale Demo";
     std::vector<std::string> want = {
         "Quorvale Uninstaller Version 1.0 (Jul 10 1997)",
@@ -269,7 +245,7 @@ TEST_F(EndToEnd, InstallThenUninstallWithTheRegisteredCommand) {
     }
 
     // The registry file as a user reads it.
-    std::string reg = readFile(root / "registry.reg");
+    std::string reg = qvtest::readWhole(root / "registry.reg");
     for (const char* text : {
              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvale\\Demo Game\\1.0]",
              "@=\"C:\\\\Program Files\\\\Demo Game\\\\GAME.EXE\"",
@@ -289,7 +265,7 @@ TEST_F(EndToEnd, InstallThenUninstallWithTheRegisteredCommand) {
     EXPECT_STREQ(s.target, "C:\\Program Files\\Demo Game\\REGISTER.EXE");
 
     // The uninstaller, byte for byte, and runnable.
-    EXPECT_EQ(readFile(c / "WINDOWS" / "qvuninst.exe"), readFile(QVUNINST_BIN));
+    EXPECT_EQ(qvtest::readWhole(c / "WINDOWS" / "qvuninst.exe"), qvtest::readWhole(QVUNINST_BIN));
     EXPECT_NE(fs::status(c / "WINDOWS" / "qvuninst.exe").permissions() & fs::perms::owner_exec,
               fs::perms::none);
 
@@ -305,11 +281,11 @@ TEST_F(EndToEnd, InstallThenUninstallWithTheRegisteredCommand) {
     unsetenv("QV_SCRIPT");
     unsetenv("QV_TRANSCRIPT");
     EXPECT_EQ(status, 0);
-    std::string transcript = readFile(tmp / "transcript.txt");
+    std::string transcript = qvtest::readWhole(tmp / "transcript.txt");
     EXPECT_NE(transcript.find("Remove Demo Game and all of its components?"), std::string::npos)
         << transcript;
     EXPECT_NE(transcript.find("Demo Game was removed."), std::string::npos) << transcript;
-    EXPECT_EQ(diff(before, snapshot()), "");
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 
 TEST_F(EndToEnd, AnsweringNoRemovesNothing) {
@@ -322,7 +298,7 @@ TEST_F(EndToEnd, AnsweringNoRemovesNothing) {
     ASSERT_EQ(host_run(nullptr, uninstallString().c_str(), nullptr, 1, &status), HOST_OK);
     unsetenv("QV_SCRIPT");
     EXPECT_EQ(status, 4);
-    EXPECT_EQ(diff(installed, snapshot()), "");
+    EXPECT_EQ(qvtest::snapshotDiff(installed, snapshot()), "");
 }
 
 TEST_F(EndToEnd, CancelRollsBackToTheMachineAsBefore) {
@@ -330,14 +306,14 @@ TEST_F(EndToEnd, CancelRollsBackToTheMachineAsBefore) {
     ASSERT_TRUE(fs::exists(dest / "uninst.log"));
     EXPECT_EQ(deinstall(), 0);
     EXPECT_TRUE(g_messages.empty());
-    EXPECT_EQ(diff(before, snapshot()), "");
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 
 TEST_F(EndToEnd, InstallingTwiceLogsNoKeyTwice) {
     install();
     install();
     EXPECT_TRUE(g_messages.empty());
-    std::string log = readFile(dest / "uninst.log");
+    std::string log = qvtest::readWhole(dest / "uninst.log");
     EXPECT_EQ(log.find("AddedRegKey"), std::string::npos);
     EXPECT_EQ(log.find("MadeDir"), std::string::npos);
     EXPECT_NE(log.find("MadeShortcut"), std::string::npos);
@@ -390,7 +366,7 @@ TEST_F(EndToEnd, DestinationWithTwoSpacesInARow) {
     EXPECT_EQ(command, "C:\\WINDOWS\\qvuninst.exe -fC:\\MY  GAME\\uninst.log");
     EXPECT_EQ(runHeadless(command, "answer yes\nanswer ok\n"), 0) << transcript;
     EXPECT_NE(transcript.find("Demo Game was removed."), std::string::npos) << transcript;
-    EXPECT_EQ(diff(before, snapshot()), "");
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 
 TEST_F(EndToEnd, CommandLineErrorsAndExitStatus) {
@@ -405,22 +381,22 @@ TEST_F(EndToEnd, CommandLineErrorsAndExitStatus) {
     // A log that is not there is a failure, not a usage error; the path after
     // "-f " has no leading blank.
     EXPECT_EQ(run("-f 'C:\\NO WHERE\\uninst.log'"), 1);
-    std::string err = readFile(tmp / "err.txt");
+    std::string err = qvtest::readWhole(tmp / "err.txt");
     EXPECT_NE(err.find("Cannot read the uninstall log C:\\NO WHERE\\uninst.log: No such file"),
               std::string::npos)
         << err;
     EXPECT_EQ(run("'-fC:\\NOWHERE\\uninst.log'"), 1);
     // A damaged log is refused (3); usage errors are 2.
     writeFile(c / "GAMES" / "X" / "uninst.log", "not a log");
-    EXPECT_EQ(run("'-fC:\\GAMES\\X\\uninst.log'"), 3) << readFile(tmp / "err.txt");
+    EXPECT_EQ(run("'-fC:\\GAMES\\X\\uninst.log'"), 3) << qvtest::readWhole(tmp / "err.txt");
     EXPECT_EQ(run(""), 2);
     EXPECT_EQ(run("-f"), 2);
     EXPECT_EQ(run("extra '-fC:\\GAMES\\X\\uninst.log'"), 2);
-    EXPECT_NE(readFile(tmp / "err.txt").find("usage: qvuninst"), std::string::npos);
+    EXPECT_NE(qvtest::readWhole(tmp / "err.txt").find("usage: qvuninst"), std::string::npos);
     EXPECT_EQ(run("--help"), 0);
-    EXPECT_NE(readFile(tmp / "out.txt").find("usage: qvuninst"), std::string::npos);
+    EXPECT_NE(qvtest::readWhole(tmp / "out.txt").find("usage: qvuninst"), std::string::npos);
     EXPECT_EQ(run("--version"), 0);
-    EXPECT_EQ(readFile(tmp / "out.txt"),
+    EXPECT_EQ(qvtest::readWhole(tmp / "out.txt"),
               std::string("qvuninst (Quorvale CD kit) ") + QV_VERSION + "\n");
 }
 

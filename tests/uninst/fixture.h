@@ -15,6 +15,7 @@
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/host/host.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -58,10 +59,6 @@ protected:
     static void writeFile(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
-    }
-    static std::string readFile(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // The lines of a file split at CR LF; a bare LF is kept in the line so
     // that a wrong line end shows.

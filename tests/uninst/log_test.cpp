@@ -22,7 +22,7 @@ TEST_F(LogTest, HeaderEntriesAndEndWithCrLf) {
     EXPECT_TRUE(g_messages.empty());
     EXPECT_FALSE(fs::exists(c / "uninst.log"));
 
-    auto lines = crlfLines(readFile(c / "GAMES" / "DEMO" / "uninst.log"));
+    auto lines = crlfLines(qvtest::readWhole(c / "GAMES" / "DEMO" / "uninst.log"));
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "Quorvale Uninstaller Version 1.0 (Jul 10 1997)");
     EXPECT_FALSE(lines[1].empty());
@@ -51,7 +51,7 @@ TEST_F(LogTest, OldTemporaryLogIsReplaced) {
     ASSERT_EQ(uninstCreate("T", "C:\\X"), 1);
     uninstClose(); // C:\X is missing: the move fails and the log stays
     ASSERT_EQ(g_messages.size(), 1u);
-    std::string text = readFile(c / "uninst.log");
+    std::string text = qvtest::readWhole(c / "uninst.log");
     EXPECT_EQ(text.find('x'), std::string::npos);
     EXPECT_EQ(text.rfind("-- Log End--\r\n"), text.size() - 14);
 }
@@ -69,7 +69,7 @@ TEST_F(LogTest, InstallingIntoTheRootOfCKeepsTheLog) {
     ASSERT_EQ(uninstCreate("T", "C:\\"), 1);
     uninstClose();
     EXPECT_TRUE(g_messages.empty());
-    EXPECT_NE(readFile(c / "uninst.log").find("-- Log End--"), std::string::npos);
+    EXPECT_NE(qvtest::readWhole(c / "uninst.log").find("-- Log End--"), std::string::npos);
 }
 
 TEST_F(LogTest, EntriesWithoutALogAreDroppedAndTooLongOnesRefused) {
@@ -79,7 +79,7 @@ TEST_F(LogTest, EntriesWithoutALogAreDroppedAndTooLongOnesRefused) {
     EXPECT_EQ(uninstLogEntry("Copied %s", longPath.c_str()), 610);
     uninstLogEntry("MadeDir %s", "C:\\B");
     uninstClose();
-    auto lines = crlfLines(readFile(c / "uninst.log"));
+    auto lines = crlfLines(qvtest::readWhole(c / "uninst.log"));
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[10], "MadeDir C:\\B");
 }
@@ -90,11 +90,11 @@ TEST_F(LogTest, MoveFileCopiesBytesAndRemovesTheSource) {
     writeFile(c / "src.bin", data);
     EXPECT_EQ(moveFile("C:\\src.bin", "C:\\WINDOWS\\dst.bin"), 1);
     EXPECT_FALSE(fs::exists(c / "src.bin"));
-    EXPECT_EQ(readFile(c / "WINDOWS" / "dst.bin"), data);
+    EXPECT_EQ(qvtest::readWhole(c / "WINDOWS" / "dst.bin"), data);
 
     writeFile(c / "src.bin", "keep");
     EXPECT_EQ(moveFile("C:\\src.bin", "C:\\NOPE\\dst.bin"), 0);
-    EXPECT_EQ(readFile(c / "src.bin"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "src.bin"), "keep");
     EXPECT_EQ(moveFile("C:\\none.bin", "C:\\dst.bin"), 0);
     EXPECT_FALSE(fs::exists(c / "dst.bin"));
 }
@@ -107,13 +107,13 @@ TEST_F(LogTest, MoveOntoTheSameFileThroughAFolderLinkKeepsIt) {
     uninstLogEntry("Copied %s", "C:\\LINK\\game.exe");
     uninstClose();
     EXPECT_TRUE(g_messages.empty());
-    std::string text = readFile(c / "uninst.log");
+    std::string text = qvtest::readWhole(c / "uninst.log");
     EXPECT_NE(text.find("Copied C:\\LINK\\game.exe\r\n-- Log End--\r\n"), std::string::npos)
         << text;
 
     writeFile(c / "GAME" / "a.txt", "keep");
     EXPECT_EQ(moveFile("C:\\GAME\\a.txt", "C:\\LINK\\game\\A.TXT"), 1);
-    EXPECT_EQ(readFile(c / "GAME" / "a.txt"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "GAME" / "a.txt"), "keep");
 }
 
 TEST_F(LogTest, TwoInstallersAtOnceKeepTheirOwnLogs) {
@@ -149,7 +149,7 @@ TEST_F(LogTest, TwoInstallersAtOnceKeepTheirOwnLogs) {
     EXPECT_TRUE(g_messages.empty());
 
     for (const char* name : {"FIRST", "SECOND"}) {
-        auto lines = crlfLines(readFile(c / name / "uninst.log"));
+        auto lines = crlfLines(qvtest::readWhole(c / name / "uninst.log"));
         std::string n = name;
         ASSERT_EQ(lines.size(), 13u) << name;
         EXPECT_EQ(lines[6], n == "FIRST" ? "Program: First" : "Program: Second");
@@ -208,7 +208,7 @@ TEST_F(RollBackTest, DestinationThatExistedStaysButItsCopiesGo) {
     EXPECT_EQ(deinstall(), 0);
     EXPECT_FALSE(fs::exists(c / "OLD" / "game.exe"));
     EXPECT_FALSE(fs::exists(c / "OLD" / "uninst.log"));
-    EXPECT_EQ(readFile(c / "OLD" / "user.txt"), "mine");
+    EXPECT_EQ(qvtest::readWhole(c / "OLD" / "user.txt"), "mine");
 }
 
 TEST_F(RollBackTest, KeywordsInAnyCaseAndBareLineFeeds) {
@@ -257,8 +257,8 @@ TEST_F(RollBackTest, EntriesOutsideTheDestinationAreRefused) {
              "Copied C:\\G/../GX/f\r\nCopied C:\\GX\\f\r\nMadeDir C:\\WINDOWS\\EMPTY\r\n"
              "Copied C:\\G\\f\r\n");
     EXPECT_EQ(deinstall(), 5);
-    EXPECT_EQ(readFile(c / "WINDOWS" / "system.ini"), "keep");
-    EXPECT_EQ(readFile(c / "GX" / "f"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "WINDOWS" / "system.ini"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "GX" / "f"), "keep");
     EXPECT_TRUE(fs::exists(c / "WINDOWS" / "EMPTY"));
     EXPECT_FALSE(fs::exists(c / "G" / "f"));
 }
@@ -271,7 +271,7 @@ TEST_F(RollBackTest, OverlongLinesAreSkippedWhole) {
     std::string padding(511 - 8, 'p');
     writeLog("Comment " + padding + "Copied C:\\G\\victim\r\n");
     EXPECT_EQ(deinstall(), 0);
-    EXPECT_EQ(readFile(c / "G" / "victim"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "G" / "victim"), "keep");
 }
 
 } // namespace

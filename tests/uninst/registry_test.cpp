@@ -101,7 +101,7 @@ TEST_F(RegistryTest, DamagedRegistryFailsCleanlyAndIsKept) {
     EXPECT_EQ(regAddUninstallKey("D", "C:\\D"), 0);
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "Cannot create " + std::string(HOST_REG_UNINSTALL) + "\\D");
-    EXPECT_EQ(readFile(root / "registry.reg"), broken);
+    EXPECT_EQ(qvtest::readWhole(root / "registry.reg"), broken);
     EXPECT_TRUE(g_log.empty());
 }
 
@@ -123,7 +123,7 @@ protected:
         uninstClose();
         std::vector<std::string> out;
         bool in = false;
-        for (auto& l : crlfLines(readFile(c / "uninst.log"))) {
+        for (auto& l : crlfLines(qvtest::readWhole(c / "uninst.log"))) {
             if (l == "-- Log End--") break;
             if (in) out.push_back(l);
             in = in || l == "-- Log Begin --";

@@ -117,7 +117,7 @@ TEST_F(UninstallerTest, KeepsWhatTheUserAddedAndWhatOthersUse) {
     EXPECT_EQ(run(&r), UNINST_PROBLEMS);
     // The save folder, the key with the user's value and its parents stay;
     // SOFTWARE\Quorvale is still used by the other product.
-    EXPECT_EQ(readFile(game / "SAVE" / "slot1.sav"), "mine");
+    EXPECT_EQ(qvtest::readWhole(game / "SAVE" / "slot1.sav"), "mine");
     EXPECT_TRUE(keyExists("SOFTWARE\\Quorvale\\Demo\\1.0"));
     EXPECT_TRUE(keyExists("SOFTWARE\\Quorvale\\Other\\2.0"));
     EXPECT_TRUE(keyExists(std::string(kUninstallKey) + "\\Other"));
@@ -173,10 +173,10 @@ TEST_F(UninstallerTest, RefusesEntriesOutsideTheProduct) {
         "AddedRegKey \\\\HKEY_CURRENT_USER\\Software\r\n");
     UninstReport r;
     EXPECT_EQ(run(&r), UNINST_PROBLEMS);
-    EXPECT_EQ(readFile(c / "WINDOWS" / "system.ini"), "keep");
-    EXPECT_EQ(readFile(c / "GAMES" / "DEMO2" / "f"), "keep");
-    EXPECT_EQ(readFile(c / "USER" / "doc.txt"), "keep");
-    EXPECT_EQ(readFile(programs / "Other" / "notes.txt"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "WINDOWS" / "system.ini"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "GAMES" / "DEMO2" / "f"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "USER" / "doc.txt"), "keep");
+    EXPECT_EQ(qvtest::readWhole(programs / "Other" / "notes.txt"), "keep");
     EXPECT_TRUE(fs::exists(c / "EMPTY"));
     EXPECT_TRUE(fs::is_symlink(game / "link"));
     EXPECT_TRUE(keyExists("SYSTEM\\CurrentControlSet"));
@@ -213,7 +213,7 @@ TEST_F(UninstallerTest, RegistryThatCannotBeReadOrWrittenStopsEverything) {
     writeFile(game / "game.exe", "x");
     writeLog("Copied C:\\GAMES\\DEMO\\game.exe\r\n"
              "AddedRegKey \\\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Q\\Demo\\1\r\n");
-    std::string log = readFile(game / "uninst.log");
+    std::string log = qvtest::readWhole(game / "uninst.log");
     const std::string broken[] = {
         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Q]\r\n\"Name\"=\"no end\r\n",
         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Q",
@@ -224,13 +224,13 @@ TEST_F(UninstallerTest, RegistryThatCannotBeReadOrWrittenStopsEverything) {
         EXPECT_EQ(run(&r), UNINST_NOREGISTRY);
         ASSERT_EQ(r.problems.size(), 1u) << problems(r);
         EXPECT_NE(r.problems[0].find("registry"), std::string::npos) << r.problems[0];
-        EXPECT_EQ(readFile(root / "registry.reg"), text);
+        EXPECT_EQ(qvtest::readWhole(root / "registry.reg"), text);
     }
     // A registry that can be read but not written (a full disk): writes of
     // more than a few bytes fail.
     fs::remove(root / "registry.reg");
     setValue("SOFTWARE\\Q\\Demo\\1", nullptr, nullptr);
-    std::string reg = readFile(root / "registry.reg");
+    std::string reg = qvtest::readWhole(root / "registry.reg");
     struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit small = old;
@@ -243,10 +243,10 @@ TEST_F(UninstallerTest, RegistryThatCannotBeReadOrWrittenStopsEverything) {
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(rc, UNINST_NOREGISTRY) << problems(r);
     EXPECT_NE(problems(r).find("cannot be changed"), std::string::npos) << problems(r);
-    EXPECT_EQ(readFile(root / "registry.reg"), reg);
+    EXPECT_EQ(qvtest::readWhole(root / "registry.reg"), reg);
 
     EXPECT_TRUE(fs::exists(game / "game.exe"));
-    EXPECT_EQ(readFile(game / "uninst.log"), log);
+    EXPECT_EQ(qvtest::readWhole(game / "uninst.log"), log);
 }
 
 TEST_F(UninstallerTest, WhatCannotBeRemovedStaysInTheLogForASecondTry) {
@@ -275,7 +275,7 @@ TEST_F(UninstallerTest, WhatCannotBeRemovedStaysInTheLogForASecondTry) {
     EXPECT_FALSE(keyExists("SOFTWARE\\Quorvale\\Demo\\1.0"));
     EXPECT_TRUE(keyExists(un));
     EXPECT_TRUE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
-    EXPECT_EQ(readFile(game / "uninst.log"),
+    EXPECT_EQ(qvtest::readWhole(game / "uninst.log"),
               "Quorvale Uninstaller Version 1.0 (Jul 10 1997)\r\n\r\nProgram: Demo\r\n"
               "-- Log Begin --\r\n"
               "MadeDir C:\\GAMES\r\nMadeDir C:\\GAMES\\DEMO\r\nCopied C:\\GAMES\\DEMO\\DATA\r\n"
@@ -323,7 +323,7 @@ TEST_F(UninstallerTest, EditedLogCannotReachOtherProducts) {
     EXPECT_TRUE(keyExists(std::string(kAppPathsKey) + "\\other.exe"));
     EXPECT_TRUE(keyExists(std::string(kUninstallKey) + "\\Other Game"));
     EXPECT_TRUE(fs::exists(c / "WINDOWS" / "qvuninst.exe")); // the other product needs it
-    EXPECT_EQ(readFile(c / "GAMES" / "OTHER" / "other.exe"), "keep");
+    EXPECT_EQ(qvtest::readWhole(c / "GAMES" / "OTHER" / "other.exe"), "keep");
     // The product keys of another title and a Start-menu folder with no
     // shortcut of this product are refused; the other product's shortcut, its
     // folder and its registration are kept as that product's.
@@ -364,7 +364,7 @@ TEST_F(UninstallerTest, LogsInPlacesNoProductHasAreRefused) {
                   "-- Log Begin --\r\nCopied " + folder + "\\victim.txt\r\n-- Log End--\r\n");
         UninstReport r;
         EXPECT_EQ(uninstRun(dos, yes, &r), UNINST_BADLOG) << dos << "\n" << problems(r);
-        EXPECT_EQ(readFile(dir / "victim.txt"), "keep") << dos;
+        EXPECT_EQ(qvtest::readWhole(dir / "victim.txt"), "keep") << dos;
     }
 }
 

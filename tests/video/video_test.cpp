@@ -5,6 +5,7 @@
 #include "lib/pyx/input.h"
 #include "lib/pyx/svga.h"
 #include "lib/pyx/winmain.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -28,13 +29,6 @@ fs::path temp_dir(const char* name) {
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class Video : public ::testing::Test {
@@ -298,9 +292,9 @@ TEST_F(Video, MessageBoxesAreAnsweredAndTranscribed) {
     video_pump(); // queues "answer yes"
     EXPECT_EQ(host_msgbox("Again", "Sure?", HOST_MB_YESNO), HOST_ID_YES);
     unsetenv("QV_TRANSCRIPT");
-    EXPECT_EQ(slurp(tr), "box \"Error\" \"Disk full\" -> ok\n"
-                         "box \"Quit\" \"Really \\\"quit\\\"?\\nSure\" -> no\n"
-                         "box \"Again\" \"Sure?\" -> yes\n");
+    EXPECT_EQ(qvtest::readWhole(tr), "box \"Error\" \"Disk full\" -> ok\n"
+                                     "box \"Quit\" \"Really \\\"quit\\\"?\\nSure\" -> no\n"
+                                     "box \"Again\" \"Sure?\" -> yes\n");
     fs::remove_all(dir);
 }
 
@@ -369,8 +363,9 @@ TEST_F(Video, TitlesAndBoxesReachTheHostAsUtf8) {
     EXPECT_EQ(host_msgbox("D\xE9mo", "\x93Installer?\x94", HOST_MB_YESNO), HOST_ID_YES);
     EXPECT_EQ(host_msgbox("D\xC3\xA9mo", "d\xC3\xA9j\xC3\xA0", HOST_MB_OK), HOST_ID_OK);
     unsetenv("QV_TRANSCRIPT");
-    EXPECT_EQ(slurp(tr), "box \"D\xC3\xA9mo\" \"\xE2\x80\x9CInstaller?\xE2\x80\x9D\" -> yes\n"
-                         "box \"D\xC3\xA9mo\" \"d\xC3\xA9j\xC3\xA0\" -> ok\n");
+    EXPECT_EQ(qvtest::readWhole(tr),
+              "box \"D\xC3\xA9mo\" \"\xE2\x80\x9CInstaller?\xE2\x80\x9D\" -> yes\n"
+              "box \"D\xC3\xA9mo\" \"d\xC3\xA9j\xC3\xA0\" -> ok\n");
     fs::remove_all(dir);
 }
 
@@ -453,8 +448,8 @@ TEST_F(Video, SoundFromMemory) {
     wav[40] = wav[41] = wav[42] = wav[43] = 0xFF;
     EXPECT_EQ(sound_play(wav.data(), wav.size()), 0);
     unsetenv("QV_TRANSCRIPT");
-    EXPECT_EQ(slurp(tr), "sound 8000 Hz 1 channels 16 bits 8 bytes\n"
-                         "sound 8000 Hz 1 channels 16 bits 8 bytes\n");
+    EXPECT_EQ(qvtest::readWhole(tr), "sound 8000 Hz 1 channels 16 bits 8 bytes\n"
+                                     "sound 8000 Hz 1 channels 16 bits 8 bytes\n");
     fs::remove_all(dir);
 }
 

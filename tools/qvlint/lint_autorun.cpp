@@ -40,30 +40,17 @@ std::string value(LintContext& c, const char* section, const char* key, bool* pr
 void checkNames(LintContext& c) {
     const IniModel& m = c.autorun;
     std::vector<std::string> sections;
-    for (const AutorunKey& k : kAutorunKeys)
-        if (std::find_if(sections.begin(), sections.end(), [&](const std::string& s) {
-                return host_ieq(s, k.section);
-            }) == sections.end())
-            sections.push_back(k.section);
+    for (const AutorunKey& k : kAutorunKeys) lintAddName(&sections, k.section);
     sections.push_back("Strings");
-    auto known = [&](const std::string& s) {
-        for (const std::string& k : sections)
-            if (host_ieq(k, s)) return true;
-        return false;
-    };
     std::vector<std::string> reported;
     for (const IniHeader& h : m.headers) {
-        if (known(h.name)) continue;
-        bool again = false;
-        for (const std::string& r : reported) again = again || host_ieq(r, h.name);
-        if (again) continue;
-        reported.push_back(h.name);
+        if (lintHasName(sections, h.name) || !lintAddName(&reported, h.name)) continue;
         c.report->add(m.file, h.line,
                       "unknown section [" + h.name + "]" +
                           lintDidYouMean(h.name, sections, "[", "]"));
     }
     for (const IniEntry& e : m.entries) {
-        if (host_ieq(e.section, "Unknown") || !known(e.section)) continue;
+        if (host_ieq(e.section, "Unknown") || !lintHasName(sections, e.section)) continue;
         std::vector<std::string> keys;
         if (host_ieq(e.section, "Strings")) {
             for (const AutorunText& s : kAutorunStrings) keys.push_back(s.key);

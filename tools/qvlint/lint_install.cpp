@@ -60,10 +60,7 @@ bool hasSection(const std::string& name) {
 
 std::vector<std::string> fixedSections() {
     std::vector<std::string> out;
-    for (const ScriptKey& k : kScriptKeys)
-        if (std::find_if(out.begin(), out.end(),
-                         [&](const std::string& s) { return host_ieq(s, k.section); }) == out.end())
-            out.push_back(k.section);
+    for (const ScriptKey& k : kScriptKeys) lintAddName(&out, k.section);
     out.push_back("Strings");
     return out;
 }
@@ -73,23 +70,9 @@ void checkNames(LintContext& c, const std::vector<std::string>& typeNames) {
     std::vector<std::string> sections = fixedSections();
     std::vector<std::string> known = sections;
     known.insert(known.end(), typeNames.begin(), typeNames.end());
-    auto isType = [&](const std::string& s) {
-        for (const std::string& t : typeNames)
-            if (host_ieq(t, s)) return true;
-        return false;
-    };
-    auto isKnown = [&](const std::string& s) {
-        for (const std::string& k : known)
-            if (host_ieq(k, s)) return true;
-        return false;
-    };
     std::vector<std::string> reported;
     for (const IniHeader& h : m.headers) {
-        if (isKnown(h.name)) continue;
-        bool again = false;
-        for (const std::string& r : reported) again = again || host_ieq(r, h.name);
-        if (again) continue;
-        reported.push_back(h.name);
+        if (lintHasName(known, h.name) || !lintAddName(&reported, h.name)) continue;
         // A section with a List reads like an install type's.
         bool typeLike = false;
         for (const IniEntry& e : m.entries)
@@ -101,9 +84,9 @@ void checkNames(LintContext& c, const std::vector<std::string>& typeNames) {
                                     : ""));
     }
     for (const IniEntry& e : m.entries) {
-        if (host_ieq(e.section, "Unknown") || !isKnown(e.section)) continue;
+        if (host_ieq(e.section, "Unknown") || !lintHasName(known, e.section)) continue;
         std::vector<std::string> keys;
-        if (isType(e.section)) {
+        if (lintHasName(typeNames, e.section)) {
             for (const ScriptKey& k : kScriptTypeKeys) keys.push_back(k.key);
         } else if (host_ieq(e.section, "Strings")) {
             for (const ScriptString& s : kScriptStrings) keys.push_back(s.key);

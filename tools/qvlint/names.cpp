@@ -1,6 +1,8 @@
 // names: nearest known names by edit distance (see names.h).
 #include "tools/qvlint/names.h"
 
+#include "lib/host/host.h"
+
 #include <algorithm>
 
 namespace {
@@ -47,4 +49,16 @@ std::string lintDidYouMean(const std::string& name, const std::vector<std::strin
                            const char* open, const char* close) {
     std::string n = lintNearest(name, known);
     return n.empty() ? "" : "; did you mean " + std::string(open) + n + close + "?";
+}
+
+bool lintHasName(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (host_ieq(n, name)) return true;
+    return false;
+}
+
+bool lintAddName(std::vector<std::string>* names, const std::string& name) {
+    if (lintHasName(*names, name)) return false;
+    names->push_back(name);
+    return true;
 }

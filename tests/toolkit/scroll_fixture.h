@@ -42,10 +42,7 @@ protected:
         selectWindow("Main");
         windowFill(0, 0, 0);
         windowDraw();
-        static unsigned char cursor[9];
-        std::memset(cursor, 250, sizeof cursor);
-        mouse_set_shape(cursor, 3, 3, 3, 1, 1, 0);
-        mouse_show();
+        showCursor();
     }
 
     // The headless display outlives the test: no test starts with a mouse

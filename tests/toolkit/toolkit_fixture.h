@@ -9,6 +9,7 @@
 #include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/host/video.h"
+#include "lib/pyx/mouse.h"
 #include "lib/pyx/pyx.h"
 #include "lib/pyx/svga.h"
 #include "lib/pyx/text.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,6 +86,15 @@ protected:
         win_set_minimized_title("qv toolkit test");
         memoryAtStart = get_current_memory();
         initWindow(1, PYX_INIT_SCREEN_BUFFER);
+    }
+
+    // Shows a 3 x 3 cursor: the mouse reports, and buttons and regions see
+    // it, only while a cursor is shown.
+    static void showCursor() {
+        static unsigned char cursor[9];
+        std::memset(cursor, 250, sizeof cursor);
+        mouse_set_shape(cursor, 3, 3, 3, 1, 1, 0);
+        mouse_show();
     }
 
     void TearDown() override {

@@ -48,11 +48,7 @@ protected:
         createWindow("Main", 0, 0, 640, 480, BACK, 0);
         selectWindow("Main");
         windowDraw();
-        // A 3 x 3 cursor, so the mouse reports and buttons see it.
-        static unsigned char cursor[9];
-        std::memset(cursor, 250, sizeof cursor);
-        mouse_set_shape(cursor, 3, 3, 3, 1, 1, 0);
-        mouse_show();
+        showCursor();
     }
 
     void TearDown() override {

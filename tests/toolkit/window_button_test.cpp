@@ -46,12 +46,7 @@ protected:
         windowFill(0, 0, 0);
         windowDraw();
         red = colorTable[0x7C00];
-        // A 3 x 3 cursor of index 250, hot spot in its middle: the mouse
-        // reports while the cursor is shown.
-        static unsigned char cursor[9];
-        std::memset(cursor, 250, sizeof cursor);
-        mouse_set_shape(cursor, 3, 3, 3, 1, 1, 0);
-        mouse_show();
+        showCursor();
     }
 
     // The headless display outlives the test: no test starts with a mouse

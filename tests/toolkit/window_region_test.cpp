@@ -47,11 +47,7 @@ protected:
         createWindow("Main", 0, 0, 640, 480, colorTable[0], 0);
         selectWindow("Main");
         windowDraw();
-        // The mouse reports while a cursor is shown.
-        static unsigned char cursor[9];
-        std::memset(cursor, 250, sizeof cursor);
-        mouse_set_shape(cursor, 3, 3, 3, 1, 1, 0);
-        mouse_show();
+        showCursor();
     }
 
     // No test leaves a mouse button held on the headless display.

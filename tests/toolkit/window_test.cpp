@@ -142,9 +142,8 @@ TEST_F(ToolkitTest, HooksAndSeamsRunInOrderAndDeletingReleasesRegions) {
     EXPECT_EQ(deleteWindow("MAIN"), 1);
     EXPECT_LT(get_current_memory(), before) << "the region array is released";
     EXPECT_EQ(windows[0].regions, nullptr);
-    EXPECT_THAT(HookLog::lines(),
-                ::testing::ElementsAre("create 0 Main", "select 0", "delete 0 MAIN live 1",
-                                       "widgets live 1"));
+    EXPECT_THAT(HookLog::lines(), ::testing::ElementsAre("create 0 Main", "select 0",
+                                                         "delete 0 MAIN live 1", "widgets live 1"));
     windowWidgetHooks = {};
 }
 

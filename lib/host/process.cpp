@@ -279,6 +279,28 @@ static void write_errno(int fd, int e) {
     while (n < 0 && errno == EINTR);
 }
 
+// Reads what write_errno sent from the child through fd, then closes fd:
+// true with *err when the program could not be started (the pipe closes on
+// exec without a word when it could).
+static bool read_exec_errno(int fd, int* err) {
+    *err = 0;
+    ssize_t n;
+    do n = read(fd, err, sizeof *err);
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    return n == (ssize_t)sizeof *err;
+}
+
+// A wait status as a process exit status: the exit code, or 128 and the
+// signal's number.
+static void store_exit_status(int status, int* exit_status) {
+    if (!exit_status) return;
+    if (WIFEXITED(status))
+        *exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        *exit_status = 128 + WTERMSIG(status);
+}
+
 // Descriptors above stderr are not handed to the program (no inherited
 // handles, as the launcher asks): marked close-on-exec in the child.
 static void no_inherit(int maxfd) {
@@ -413,16 +435,13 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
         return host_errno_result(fork_errno);
     }
     int err = 0;
-    ssize_t n;
-    do n = read(fds[0], &err, sizeof err);
-    while (n < 0 && errno == EINTR);
-    close(fds[0]);
+    const bool failed = read_exec_errno(fds[0], &err);
 
     int status = 0;
-    if (!wait || n == (ssize_t)sizeof err) {
+    if (!wait || failed) {
         // The intermediate child, or a program that never started.
         wait_pid(pid, &status);
-        if (n == (ssize_t)sizeof err) {
+        if (failed) {
             rc = host_errno_result(err);
             return rc == HOST_EACCES ? HOST_ENOEXEC : rc;
         }
@@ -430,12 +449,7 @@ int host_run(const char* program, const char* cmdline, const char* workdir, int 
     }
     if (wait_pid(pid, &status) < 0) return host_errno_result(errno);
     video_script_take_back();
-    if (exit_status) {
-        if (WIFEXITED(status))
-            *exit_status = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status))
-            *exit_status = 128 + WTERMSIG(status);
-    }
+    store_exit_status(status, exit_status);
     return HOST_OK;
 }
 
@@ -504,19 +518,10 @@ int host_native_run(const char* const* argv, int quiet, int* exit_status) {
         return HOST_EFAIL;
     }
     int err = 0;
-    ssize_t n;
-    do n = read(fds[0], &err, sizeof err);
-    while (n < 0 && errno == EINTR);
-    close(fds[0]);
+    const bool failed = read_exec_errno(fds[0], &err);
     int status = 0;
     if (wait_pid(pid, &status) < 0) return HOST_EFAIL;
-    if (n == (ssize_t)sizeof err)
-        return err == EACCES || err == ENOEXEC ? HOST_ENOEXEC : HOST_ENOENT;
-    if (exit_status) {
-        if (WIFEXITED(status))
-            *exit_status = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status))
-            *exit_status = 128 + WTERMSIG(status);
-    }
+    if (failed) return err == EACCES || err == ENOEXEC ? HOST_ENOEXEC : HOST_ENOENT;
+    store_exit_status(status, exit_status);
     return HOST_OK;
 }

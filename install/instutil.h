@@ -176,3 +176,8 @@ void windowBevel(int x, int y, int w, int h, int border, float f1, float f2);
 // the button cannot be made.
 int windowAddPanelButton(const char* name, int x, int y, int w, int h, const char* label,
                          void (*func)(int arg, int event), int arg);
+// Presses and releases the button named like the focused control, if any.
+void pressFocusedButton(void);
+// The focus-control input routine of a panel button: Enter and space press
+// it, Up and Left move the focus back, Down and Right on. Returns key.
+int panelButtonInput(int key);

@@ -37,9 +37,11 @@
 #include "install/instutil.h"
 
 #include "install/memdbg.h"
+#include "install/toolkit/controls.h"
 #include "install/toolkit/window.h"
 #include "lib/color/color.h"
 #include "lib/pyx/button.h"
+#include "lib/pyx/input.h"
 #include "lib/pyx/pyx.h"
 
 #include <algorithm>
@@ -233,4 +235,31 @@ int windowAddPanelButton(const char* name, int x, int y, int w, int h, const cha
     windowAddButtonText(name, label);
     windowAddButtonCfunc(name, func, arg);
     return 1;
+}
+
+void pressFocusedButton(void) {
+    const char* name = getCurrentControlName();
+    if (!name) return;
+    int id = windowGetButtonID(name);
+    if (id >= 0) win_button_press_and_release(id);
+}
+
+int panelButtonInput(int key) {
+    switch (key) {
+        case INPUT_KEY_ENTER:
+        case INPUT_KEY_SPACE:
+            pressFocusedButton();
+            break;
+        case INPUT_KEY_UP:
+        case INPUT_KEY_LEFT:
+            setPreviousControl();
+            break;
+        case INPUT_KEY_DOWN:
+        case INPUT_KEY_RIGHT:
+            setNextControl();
+            break;
+        default:
+            break;
+    }
+    return key;
 }

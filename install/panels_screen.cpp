@@ -56,21 +56,6 @@ namespace {
 
 // ---- Drawing -------------------------------------------------------------------
 
-// Input codes of the panels.
-enum {
-    KEY_TAB = 9,
-    KEY_ENTER = 13,
-    KEY_ESC = 27,
-    KEY_SPACE = 32,
-    KEY_SHIFT_TAB = 0x10F,
-    KEY_ALT_X = 301,
-    KEY_UP = 328,
-    KEY_LEFT = 331,
-    KEY_RIGHT = 333,
-    KEY_DOWN = 336,
-    KEY_ALT_F4 = 363,
-};
-
 // Button values of doButtonProc.
 enum { BUTTON_OK = 0, BUTTON_NEXT = 1, BUTTON_EXIT = 2, BUTTON_ACCEPT = 3, BUTTON_DECLINE = 4 };
 
@@ -96,33 +81,6 @@ int textHeight = 0;  // h: the main font's height
 int shownType = 0;   // the type whose drives the drive list shows
 int drivesCount = 0; // lines in the drive list
 int editRegion = 0;  // the directory box's text region
-
-void pressFocusedButton() {
-    const char* name = getCurrentControlName();
-    if (!name) return;
-    int id = windowGetButtonID(name);
-    if (id >= 0) win_button_press_and_release(id);
-}
-
-int doButtonInput(int key) {
-    switch (key) {
-        case KEY_ENTER:
-        case KEY_SPACE:
-            pressFocusedButton();
-            break;
-        case KEY_UP:
-        case KEY_LEFT:
-            setPreviousControl();
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            setNextControl();
-            break;
-        default:
-            break;
-    }
-    return key;
-}
 
 // Shows the drives of install type index in the drive list.
 void typesSelectedCallback(int index) {
@@ -168,13 +126,13 @@ int doDriveInput(int key) {
 
 int doEditBoxInput(int key) {
     switch (key) {
-        case KEY_ENTER:
+        case INPUT_KEY_ENTER:
             doButtonProc(BUTTON_NEXT, EVENT_RELEASE);
             break;
-        case KEY_UP:
+        case INPUT_KEY_UP:
             setPreviousControl();
             break;
-        case KEY_DOWN:
+        case INPUT_KEY_DOWN:
             setNextControl();
             break;
         default:
@@ -360,21 +318,21 @@ int panelInstall(void) {
     windowAddPanelButton("Exit", 10, H - bh - 10, bw, bh, exitText, doButtonProc, BUTTON_EXIT);
     windowAddPanelButton("Next", kPanelW - bw - 10, H - bh - 10, bw, bh, next, doButtonProc,
                          BUTTON_NEXT);
-    addControl("Exit", 9, H - bh - 11, bw + 1, bh + 1, doButtonInput);
-    addControl("Next", kPanelW - bw - 11, H - bh - 11, bw + 1, bh + 1, doButtonInput);
+    addControl("Exit", 9, H - bh - 11, bw + 1, bh + 1, panelButtonInput);
+    addControl("Next", kPanelW - bw - 11, H - bh - 11, bw + 1, bh + 1, panelButtonInput);
     if (editRegion > 0) winUpdateBackgroundTextInputRegion(editRegion, &BTIR);
     setControlFocus(0);
     windowDraw();
 
     while (currentState == 0) {
         int code = getInput();
-        if (code == KEY_ESC || code == KEY_ALT_X || code == KEY_ALT_F4) {
+        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ALT_X || code == INPUT_KEY_ALT_F4) {
             doButtonProc(BUTTON_EXIT, EVENT_RELEASE);
             break;
         }
-        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && kb_shift_held()))
+        if (code == INPUT_KEY_SHIFT_TAB || (code == INPUT_KEY_TAB && kb_shift_held()))
             setPreviousControl();
-        else if (code == KEY_TAB)
+        else if (code == INPUT_KEY_TAB)
             setNextControl();
         if (currentState == 0) processControlInput(code);
         if (code == -1) block_for_tocks(1);
@@ -421,7 +379,7 @@ int panelFinish(void) {
     const int bw = text_width(ok) + 45, bh = h + 7;
     windowAddPanelButton("OK", kFinishW - bw - 10, kFinishH - bh - 10, bw, bh, ok, doButtonProc,
                          BUTTON_OK);
-    addControl("OK", kFinishW - bw - 11, kFinishH - bh - 11, bw + 1, bh + 1, doButtonInput);
+    addControl("OK", kFinishW - bw - 11, kFinishH - bh - 11, bw + 1, bh + 1, panelButtonInput);
 
     const int failed = installFailures();
     char message[1024];
@@ -449,7 +407,7 @@ int panelFinish(void) {
 
     while (currentState == 0) {
         int code = getInput();
-        if (code == KEY_ESC) currentState = PANEL_DONE;
+        if (code == INPUT_KEY_ESC) currentState = PANEL_DONE;
         processControlInput(code);
         if (code == -1) block_for_tocks(1);
     }
@@ -550,10 +508,10 @@ void onTextScroll(int value, int event) {
 // The scrolling keys; 1 when key was one of them.
 int textScrollKey(int key) {
     switch (key) {
-        case KEY_UP:
+        case INPUT_KEY_UP:
             scrollTextTo(view.head - 1);
             return 1;
-        case KEY_DOWN:
+        case INPUT_KEY_DOWN:
             scrollTextTo(view.head + 1);
             return 1;
         case SCROLL_KEY_PGUP:
@@ -576,14 +534,14 @@ int textScrollKey(int key) {
 // The buttons' input: Left and Right move between them (Up and Down scroll).
 int doTextButtonInput(int key) {
     switch (key) {
-        case KEY_ENTER:
-        case KEY_SPACE:
+        case INPUT_KEY_ENTER:
+        case INPUT_KEY_SPACE:
             pressFocusedButton();
             break;
-        case KEY_LEFT:
+        case INPUT_KEY_LEFT:
             setPreviousControl();
             break;
-        case KEY_RIGHT:
+        case INPUT_KEY_RIGHT:
             setNextControl();
             break;
         default:
@@ -692,13 +650,13 @@ int textPanel(int which) {
 
     while (currentState == 0) {
         int code = getInput();
-        if (code == KEY_ESC || code == KEY_ALT_X || code == KEY_ALT_F4) {
+        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ALT_X || code == INPUT_KEY_ALT_F4) {
             currentState = license ? PANEL_QUIT : PANEL_DONE;
             break;
         }
-        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && kb_shift_held()))
+        if (code == INPUT_KEY_SHIFT_TAB || (code == INPUT_KEY_TAB && kb_shift_held()))
             setPreviousControl();
-        else if (code == KEY_TAB)
+        else if (code == INPUT_KEY_TAB)
             setNextControl();
         else if (textScrollKey(code))
             code = -2; // taken

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 
+#include "lib/pyx/input.h"
+
 // ---- records ------------------------------------------------------------------
 
 constexpr int SCROLL_DEVICE_VERTICAL = 0x01;    // the track runs top to bottom
@@ -47,16 +49,16 @@ constexpr int SCROLL_KEYS_PAGE = 0x02;
 constexpr int SCROLL_KEYS_HOME_END = 0x04;
 constexpr int SCROLL_KEYS_ALPHA = 0x08; // type-ahead, list devices only
 
-// The input codes the devices know (extended keys are 0x100 + scan code).
-constexpr int SCROLL_KEY_ENTER = 13;
-constexpr int SCROLL_KEY_HOME = 0x147;
-constexpr int SCROLL_KEY_UP = 0x148;
-constexpr int SCROLL_KEY_PGUP = 0x149;
-constexpr int SCROLL_KEY_LEFT = 0x14B;
-constexpr int SCROLL_KEY_RIGHT = 0x14D;
-constexpr int SCROLL_KEY_END = 0x14F;
-constexpr int SCROLL_KEY_DOWN = 0x150;
-constexpr int SCROLL_KEY_PGDN = 0x151;
+// The input codes the devices know.
+constexpr int SCROLL_KEY_ENTER = INPUT_KEY_ENTER;
+constexpr int SCROLL_KEY_HOME = INPUT_KEY_HOME;
+constexpr int SCROLL_KEY_UP = INPUT_KEY_UP;
+constexpr int SCROLL_KEY_PGUP = INPUT_KEY_PGUP;
+constexpr int SCROLL_KEY_LEFT = INPUT_KEY_LEFT;
+constexpr int SCROLL_KEY_RIGHT = INPUT_KEY_RIGHT;
+constexpr int SCROLL_KEY_END = INPUT_KEY_END;
+constexpr int SCROLL_KEY_DOWN = INPUT_KEY_DOWN;
+constexpr int SCROLL_KEY_PGDN = INPUT_KEY_PGDN;
 
 // Timing, in milliseconds of get_time.
 constexpr uint32_t SCROLL_POLL_MS = 33;    // at most one mouse poll in this time

@@ -94,17 +94,6 @@ constexpr uint32_t kBlinkMs = 500;
 constexpr int kKeysPerTick = 64;    // keyboard records a background step takes at most
 constexpr int kDispatchBit = 0x400; // release code of a field's button: 0x400 + handle
 
-enum {
-    KEY_BACKSPACE = 8,
-    KEY_ENTER = 13,
-    KEY_ESC = 27,
-    KEY_HOME = 0x147,
-    KEY_LEFT = 0x14B,
-    KEY_RIGHT = 0x14D,
-    KEY_END = 0x14F,
-    KEY_DELETE = 0x153,
-};
-
 uint32_t blinkClock = 0; // time of the last toggle
 int blinkOn = 0;         // the cursor's phase, shared by every field
 int editorBusy = 0;      // the modal editor is running
@@ -368,29 +357,29 @@ bool applyKey(TextInputRegion& f, int code) {
         return true;
     }
     switch (code) {
-        case KEY_BACKSPACE:
+        case INPUT_KEY_BACKSPACE:
             if (f.length > 0 && f.cursor > 0) {
                 f.cursor--;
                 std::memmove(b + f.cursor, b + f.cursor + 1, size_t(f.length - f.cursor));
                 f.length--;
             }
             return true;
-        case KEY_DELETE:
+        case INPUT_KEY_DELETE:
             if (f.cursor < f.length) {
                 std::memmove(b + f.cursor, b + f.cursor + 1, size_t(f.length - f.cursor));
                 f.length--;
             }
             return true;
-        case KEY_HOME:
+        case INPUT_KEY_HOME:
             f.cursor = 0;
             return true;
-        case KEY_LEFT:
+        case INPUT_KEY_LEFT:
             if (f.cursor > 0) f.cursor--;
             return true;
-        case KEY_RIGHT:
+        case INPUT_KEY_RIGHT:
             if (f.cursor < f.length) f.cursor++;
             return true;
-        case KEY_END:
+        case INPUT_KEY_END:
             f.cursor = f.length;
             return true;
         default:
@@ -488,7 +477,7 @@ void textInputRegionDispatch(int buttonId, int code) {
         if (!(f = field(handle))) break;
         if (c == -1) continue;
         syncLength(*f);
-        if (c == KEY_ESC) {
+        if (c == INPUT_KEY_ESC) {
             if (restore) {
                 std::memcpy(f->buffer, restore, std::strlen(restore) + 1);
             } else {
@@ -497,7 +486,7 @@ void textInputRegionDispatch(int buttonId, int code) {
             f->cursor = savedCursor;
             break;
         }
-        if (c == KEY_ENTER) break;
+        if (c == INPUT_KEY_ENTER) break;
         if (applyKey(*f, c)) showField(*f);
     }
     release(restore);
@@ -548,14 +537,14 @@ void winManualUpdateTextInputRegion(int code) {
     if (BTIR.idleFunc) BTIR.idleFunc();
     if (!BTIRactive) return; // the idle function ended the field
     syncLength(BTIR);
-    if (code == KEY_ESC) {
+    if (code == INPUT_KEY_ESC) {
         if (BTIRoldStuff)
             std::memcpy(BTIR.buffer, BTIRoldStuff, std::strlen(BTIRoldStuff) + 1);
         else
             BTIR.buffer[0] = '\0';
         BTIR.cursor = 0;
         syncLength(BTIR);
-    } else if (code == KEY_ENTER) {
+    } else if (code == INPUT_KEY_ENTER) {
         release(BTIRoldStuff);
         BTIRoldStuff = BTIR.length > 0 ? copyText(BTIR.buffer, BTIR.maxLen) : nullptr;
     } else if (!applyKey(BTIR, code)) {

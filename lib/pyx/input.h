@@ -20,6 +20,30 @@
 
 #include "lib/pyx/dxinput.h"
 
+// ---- input codes -----------------------------------------------------------
+// The codes get_input gives for keys: the character of a key that has one,
+// 0x100 + the scan code (0xE0-prefixed keys by their second byte) for the
+// others.
+enum {
+    INPUT_KEY_BACKSPACE = 8,
+    INPUT_KEY_TAB = 9,
+    INPUT_KEY_ENTER = 13,
+    INPUT_KEY_ESC = 27,
+    INPUT_KEY_SPACE = 32,
+    INPUT_KEY_SHIFT_TAB = 0x10F,
+    INPUT_KEY_ALT_X = 0x12D,
+    INPUT_KEY_HOME = 0x147,
+    INPUT_KEY_UP = 0x148,
+    INPUT_KEY_PGUP = 0x149,
+    INPUT_KEY_LEFT = 0x14B,
+    INPUT_KEY_RIGHT = 0x14D,
+    INPUT_KEY_END = 0x14F,
+    INPUT_KEY_DOWN = 0x150,
+    INPUT_KEY_PGDN = 0x151,
+    INPUT_KEY_DELETE = 0x153,
+    INPUT_KEY_ALT_F4 = 0x16B,
+};
+
 // ---- hook points --------------------------------------------------------
 // The window manager, buttons, mouse, menus, recorder and colour tables fill
 // these in when they start. A null hook does nothing: no button code, no

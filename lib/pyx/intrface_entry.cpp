@@ -68,9 +68,6 @@ constexpr int SCHEME_TEXT = COLOR_SCHEME_0 + 3;  // entry text, list titles
 constexpr int SCHEME_TITLE = COLOR_SCHEME_0 + 4; // titles of the entry dialogs
 constexpr int SCHEME_ALERT = COLOR_SCHEME_0 + 5; // the range message
 
-constexpr int KEY_HOME = 0x147, KEY_UP = 0x148, KEY_PGUP = 0x149, KEY_LEFT = 0x14B;
-constexpr int KEY_END = 0x14F, KEY_DOWN = 0x150, KEY_PGDN = 0x151;
-
 void raised(int id, int ulx, int uly, int lrx, int lry) {
     win_shaded_box(id, ulx, uly, lrx, lry, SCHEME_LIGHT, SCHEME_DARK);
 }
@@ -261,9 +258,10 @@ bool make_list_dialog(list_dialog& d, const char* title, int x, int y, int start
     if (shown > 0) win_text(id, d.list + d.top, shown, lw, 8, d.y0, d.color | TEXT_NO_FILL);
     PYX_intr_lighten(id, 8, d.y0 + d.sel * th, lw, th);
     sunken(id, 5, d.y0 - 3, lw + 10, d.yb);
-    const int up = win_register_text_button(id, w - 25, d.y0 - 3, -1, -1, KEY_UP, -1, "\x18", 0);
+    const int up =
+        win_register_text_button(id, w - 25, d.y0 - 3, -1, -1, INPUT_KEY_UP, -1, "\x18", 0);
     const int down =
-        win_register_text_button(id, w - 25, d.yb - th - 5, -1, -1, KEY_DOWN, -1, "\x19", 0);
+        win_register_text_button(id, w - 25, d.yb - th - 5, -1, -1, INPUT_KEY_DOWN, -1, "\x19", 0);
     if (text_char_width(0x18) <= 0) draw_arrow(up, true);
     if (text_char_width(0x19) <= 0) draw_arrow(down, false);
     win_register_text_button(id, w / 2 - 32, h - 14 - th, -1, -1, -1, 27, "Done", 0);
@@ -328,23 +326,23 @@ int win_list_select_at(const char* title, const char* const* list, int count,
                 scroll_to(d, d.top - d.rows > 0 ? d.top - d.rows : 0);
             else if (my > thumb + 14)
                 scroll_to(d, d.top + d.rows < last_top(d) ? d.top + d.rows : last_top(d));
-        } else if (c == KEY_HOME) {
+        } else if (c == INPUT_KEY_HOME) {
             scroll_to(d, 0);
-        } else if (c == KEY_UP) {
+        } else if (c == INPUT_KEY_UP) {
             if (d.sel > 0)
                 move_selection(d, d.sel - 1);
             else if (d.top > 0)
                 scroll_to(d, d.top - 1);
-        } else if (c == KEY_PGUP) {
+        } else if (c == INPUT_KEY_PGUP) {
             scroll_to(d, d.top - d.rows > 0 ? d.top - d.rows : 0);
-        } else if (c == KEY_END) {
+        } else if (c == INPUT_KEY_END) {
             if (d.top < last_top(d)) scroll_to(d, last_top(d));
-        } else if (c == KEY_DOWN) {
+        } else if (c == INPUT_KEY_DOWN) {
             if (d.sel < d.rows - 1 && d.sel < d.count - 1)
                 move_selection(d, d.sel + 1);
             else if (d.top + d.rows < d.count)
                 scroll_to(d, d.top + 1);
-        } else if (c == KEY_PGDN) {
+        } else if (c == INPUT_KEY_PGDN) {
             scroll_to(d, d.top + d.rows < last_top(d) ? d.top + d.rows : last_top(d));
         } else if (d.count > d.rows && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
             const int i = find_first_letter(c, list, d.count);
@@ -567,7 +565,7 @@ int get_num_i(int id, int* value, int max_chars, int clear, int neg_allowed, int
             result = -1;
             break;
         }
-        if (c == 8 || c == KEY_LEFT) {
+        if (c == 8 || c == INPUT_KEY_LEFT) {
             if (len > 0) {
                 len = c == 8 && first ? 0 : len - 1;
                 draw(true);

@@ -57,8 +57,6 @@ int wd = -1;          // the debug window
 int wd_x = 9, wd_y = 26;
 int wd_busy = 0;
 
-constexpr int KEY_UP = 0x148, KEY_LEFT = 0x14B, KEY_RIGHT = 0x14D, KEY_DOWN = 0x150;
-
 // The debug window's layout.
 constexpr int DBG_X = 80, DBG_Y = 80, DBG_W = 300, DBG_H = 192;
 constexpr int DBG_LEFT = 9, DBG_TOP = 26, DBG_RIGHT = 291, DBG_BOTTOM = 160;
@@ -184,19 +182,19 @@ int process_pull_down(int id, const rect* r, const char* const* list, int count,
                     result = sel;
                     done = true;
                     break;
-                case KEY_LEFT:
+                case INPUT_KEY_LEFT:
                     if (bar && index > 0) {
                         result = -2 - (index - 1);
                         done = true;
                     }
                     break;
-                case KEY_RIGHT:
+                case INPUT_KEY_RIGHT:
                     if (bar && index < bar->num_pull_downs - 1) {
                         result = -2 - (index + 1);
                         done = true;
                     }
                     break;
-                case KEY_UP: {
+                case INPUT_KEY_UP: {
                     int i = sel - 1;
                     while (i >= 0 && separator(list, i)) i--;
                     if (i >= 0) {
@@ -208,7 +206,7 @@ int process_pull_down(int id, const rect* r, const char* const* list, int count,
                     }
                     break;
                 }
-                case KEY_DOWN: {
+                case INPUT_KEY_DOWN: {
                     int i = sel + 1;
                     while (i < count && separator(list, i)) i++;
                     if (i < count) next = i;

@@ -64,18 +64,6 @@ constexpr int kBarW = 15;          // the scroll bar's width
 constexpr uint32_t kFillMs = 6000; // the progress bar's time to fill
 constexpr int kFieldLen = 40;      // characters the field takes
 
-enum {
-    KEY_TAB = 9,
-    KEY_ENTER = 13,
-    KEY_ESC = 27,
-    KEY_SPACE = 32,
-    KEY_SHIFT_TAB = 0x10F,
-    KEY_UP = 328,
-    KEY_LEFT = 331,
-    KEY_RIGHT = 333,
-    KEY_DOWN = 336,
-};
-
 enum { BUTTON_RESTART = 0, BUTTON_CLOSE = 1 };
 
 const char* const kLevels[] = {
@@ -199,13 +187,13 @@ void onButton(int which, int event) {
 
 int fieldInput(int key) {
     switch (key) {
-        case KEY_UP:
+        case INPUT_KEY_UP:
             setPreviousControl();
             break;
-        case KEY_DOWN:
+        case INPUT_KEY_DOWN:
             setNextControl();
             break;
-        case KEY_ENTER: {
+        case INPUT_KEY_ENTER: {
             winManualUpdateTextInputRegion(key);
             char line[96];
             std::snprintf(line, sizeof line, "Name: %s", g.name[0] ? g.name : "(none)");
@@ -222,29 +210,6 @@ int fieldInput(int key) {
 int listInput(int key) {
     doScrollDeviceInterface(g.scroll);
     processScrollInput(0, g.list, key, 1);
-    return 1;
-}
-
-int buttonInput(int key) {
-    switch (key) {
-        case KEY_ENTER:
-        case KEY_SPACE: {
-            const char* name = getCurrentControlName();
-            int id = name ? windowGetButtonID(name) : -1;
-            if (id >= 0) win_button_press_and_release(id);
-            break;
-        }
-        case KEY_UP:
-        case KEY_LEFT:
-            setPreviousControl();
-            break;
-        case KEY_DOWN:
-        case KEY_RIGHT:
-            setNextControl();
-            break;
-        default:
-            break;
-    }
     return 1;
 }
 
@@ -404,8 +369,8 @@ void galleryPanel(int titleFont, int textFont) {
     const int bw = text_width("Restart") + 45;
     button("Restart", "Restart", 20, yButtons, bw, buttonH, BUTTON_RESTART);
     button("Close", "Close", kPanelW - bw - 20, yButtons, bw, buttonH, BUTTON_CLOSE);
-    addControl("Restart", 19, yButtons - 1, bw + 1, buttonH + 1, buttonInput);
-    addControl("Close", kPanelW - bw - 21, yButtons - 1, bw + 1, buttonH + 1, buttonInput);
+    addControl("Restart", 19, yButtons - 1, bw + 1, buttonH + 1, panelButtonInput);
+    addControl("Close", kPanelW - bw - 21, yButtons - 1, bw + 1, buttonH + 1, panelButtonInput);
 
     if (g.fieldRegion > 0) winUpdateBackgroundTextInputRegion(g.fieldRegion, &BTIR);
     setControlFocus(0);
@@ -414,10 +379,10 @@ void galleryPanel(int titleFont, int textFont) {
 
     while (!g.closing) {
         int code = getInput();
-        if (code == KEY_ESC) break;
-        if (code == KEY_SHIFT_TAB || (code == KEY_TAB && kb_shift_held()))
+        if (code == INPUT_KEY_ESC) break;
+        if (code == INPUT_KEY_SHIFT_TAB || (code == INPUT_KEY_TAB && kb_shift_held()))
             setPreviousControl();
-        else if (code == KEY_TAB)
+        else if (code == INPUT_KEY_TAB)
             setNextControl();
         else
             processControlInput(code);

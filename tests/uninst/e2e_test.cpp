@@ -367,6 +367,16 @@ TEST_F(EndToEnd, DestinationWithTwoSpacesInARow) {
     EXPECT_EQ(runHeadless(command, "answer yes\nanswer ok\n"), 0) << transcript;
     EXPECT_NE(transcript.find("Demo Game was removed."), std::string::npos) << transcript;
     EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
+
+    // From a shell, the path quoted as one argument is the only way to keep
+    // both blanks: it is taken exactly.
+    install();
+    std::string cmd = "QV_VIDEO=headless QV_SCRIPT='" + (tmp / "yes.txt").string() + "' '" +
+                      std::string(QVUNINST_BIN) + "' '-fC:\\MY  GAME\\uninst.log' >/dev/null 2>&1";
+    writeFile(tmp / "yes.txt", "answer yes\nanswer ok\n");
+    int rc = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << rc;
+    EXPECT_FALSE(fs::exists(c / "MY  GAME"));
 }
 
 TEST_F(EndToEnd, CommandLineErrorsAndExitStatus) {

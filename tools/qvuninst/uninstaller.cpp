@@ -113,16 +113,25 @@ std::string uninstLogArgument(const std::string& cmdline) {
         i = cmdline.find_first_of(" \t", i);
         if (i == std::string::npos) i = cmdline.size();
     }
-    // An argument that begins -f or /f: a blank, then the option.
+    // An argument that begins -f or /f: a blank, then the option. The
+    // argument may be quoted as a whole ("-fC:\MY  GAME\uninst.log"), the
+    // only way a shell passes two blanks in a row in one argument.
     for (; i + 2 < cmdline.size(); i++) {
         if (cmdline[i] != ' ' && cmdline[i] != '\t') continue;
-        char dash = cmdline[i + 1], f = cmdline[i + 2];
+        bool quoted = cmdline[i + 1] == '"';
+        size_t at = i + 1 + (quoted ? 1 : 0);
+        if (at + 1 >= cmdline.size()) continue;
+        char dash = cmdline[at], f = cmdline[at + 1];
         if ((dash != '-' && dash != '/') || (f != 'f' && f != 'F')) continue;
-        std::string s = cmdline.substr(i + 3);
+        std::string s = cmdline.substr(at + 2);
         size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
         if (b == std::string::npos) return "";
         s = s.substr(b, e - b + 1);
-        if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+        if (quoted) {
+            if (!s.empty() && s.back() == '"') s.pop_back();
+        } else if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+            s = s.substr(1, s.size() - 2);
+        }
         return s;
     }
     return "";
@@ -237,8 +246,12 @@ struct Run {
 
     bool namesThisLog(const std::string& key) const {
         std::string cmd;
-        return regopGetString(key, "UninstallString", &cmd) &&
-               host_same_file(uninstLogArgument(cmd).c_str(), pl.logDos.c_str());
+        if (!regopGetString(key, "UninstallString", &cmd)) return false;
+        std::string named = uninstLogArgument(cmd);
+        if (host_same_file(named.c_str(), pl.registeredLogDos.c_str())) return true;
+        // The log kept elsewhere: the place it should have, as a path.
+        std::string a = resolveDos(named), b = resolveDos(pl.registeredLogDos);
+        return pl.registeredLogDos != pl.logDos && !a.empty() && a == b;
     }
     bool namesThisFolder(const std::string& key) const {
         std::string path;
@@ -597,7 +610,7 @@ int uninstReadLog(const char* logPath, std::string* text, UninstLog* log, std::s
     return UNINST_DONE;
 }
 
-int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why) {
+int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why, const char* productDos) {
     *pl = UninstPlaces{};
     // The log's folder, the Programs folder, the Windows directory.
     char native[HOST_PATH_MAX];
@@ -614,6 +627,20 @@ int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why) {
     }
     pl->logDos = dos;
     pl->productDos = trimSeps(pl->logDos.substr(0, pl->logDos.find_last_of('\\')));
+    pl->registeredLogDos = pl->logDos;
+    if (productDos && *productDos) {
+        // A log kept elsewhere (its move into the folder failed): the folder
+        // is the one given, and the registry names the log it should have.
+        pl->product = resolveDos(trimSeps(productDos));
+        if (pl->product.empty() ||
+            host_from_native(pl->product.c_str(), dos, sizeof dos) != HOST_OK) {
+            *why = std::string("The folder ") + productDos + " lies on no drive of this machine";
+            return UNINST_NOLOG;
+        }
+        pl->productDos = trimSeps(dos);
+        pl->registeredLogDos =
+            pl->productDos + (pl->productDos.back() == '\\' ? "" : "\\") + "uninst.log";
+    }
     char win[HOST_PATH_MAX];
     if (host_windows_dir(win, sizeof win) >= 0) pl->windows = resolveDos(win);
     std::string programsDos;
@@ -632,6 +659,11 @@ int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why) {
 }
 
 int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* report) {
+    return uninstRunFor(logPath, nullptr, confirm, report);
+}
+
+int uninstRunFor(const char* logPath, const char* productDos, uninstConfirmFunc confirm,
+                 UninstReport* report) {
     *report = UninstReport{};
     Run run;
     run.report = report;
@@ -640,7 +672,7 @@ int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* repo
     std::string text, why;
     UninstLog log;
     int rc = uninstReadLog(logPath, &text, &log, &why);
-    if (rc == UNINST_DONE) rc = uninstLocate(logPath, &pl, &why);
+    if (rc == UNINST_DONE) rc = uninstLocate(logPath, &pl, &why, productDos);
     if (rc != UNINST_DONE) {
         report->problems.push_back(rc == UNINST_BADLOG ? why + "; nothing was removed." : why);
         return rc;

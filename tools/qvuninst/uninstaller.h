@@ -2,6 +2,7 @@
 //
 // Index
 //   uninstRun ........... the whole removal, given the log's DOS path
+//   uninstRunFor ........ the same for a log kept outside its folder
 //   uninstLogArgument ... the log a command line names
 //   uninstPathInside .... the containment test on resolved host paths
 //   uninstKeyKind ....... which of the installer's keys a key path is
@@ -104,11 +105,19 @@ typedef int (*uninstConfirmFunc)(const char* program);
 // code; report receives the details.
 int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* report);
 
+// The same for a log that could not be moved into its product's folder
+// (setup's roll-back after a failed move): productDos names the folder, and
+// the Uninstall entry that names productDos\uninst.log is the product's.
+// A null productDos is uninstRun.
+int uninstRunFor(const char* logPath, const char* productDos, uninstConfirmFunc confirm,
+                 UninstReport* report);
+
 // The uninstall log a command line names: the text after the first argument
 // that begins with -f or /f (either case), to the end of the line, so a path
 // with spaces (two in a row included) comes through whole; blanks and a pair
-// of double quotes around it are removed. The line's first token is the
-// program and is skipped. "" when no such argument is there.
+// of double quotes around it are removed, and so is the closing quote of an
+// argument quoted as a whole ("-fC:\MY  GAME\uninst.log"). The line's first
+// token is the program and is skipped. "" when no such argument is there.
 std::string uninstLogArgument(const std::string& cmdline);
 
 // 1 when host path p, resolved, lies inside base (resolved); with orEqual,
@@ -134,6 +143,7 @@ UninstKeyKind uninstKeyKind(const std::string& keyPath, std::string* company, st
 // Where a product lies, found from its uninstall log.
 struct UninstPlaces {
     std::string logDos, productDos;              // DOS forms of the resolved paths
+    std::string registeredLogDos;                // the log the Uninstall entry names
     std::string log, product, programs, windows; // resolved host paths
 };
 
@@ -147,7 +157,9 @@ int uninstReadLog(const char* logPath, std::string* text, UninstLog* log, std::s
 // drive; UNINST_BADLOG when that folder is a drive's root, the Windows or
 // Programs folder (or holds one of them) or lies outside the machine. *why
 // is a sentence naming the log.
-int uninstLocate(const char* logPath, UninstPlaces* places, std::string* why);
+// With productDos, that folder is the product's instead (see uninstRunFor).
+int uninstLocate(const char* logPath, UninstPlaces* places, std::string* why,
+                 const char* productDos = nullptr);
 
 // The resolved host path of an entry's DOS path (see uninstPathInside), or
 // false with the reason: a ".." component, no place on this machine, or a

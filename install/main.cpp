@@ -148,15 +148,17 @@ void doInstall() {
         return;
     }
     if (result != PANEL_DONE) return; // no window: no type and no folder were chosen
+    // After a cancel, or a roll-back the user asked for on the finish panel,
+    // "nothing left" only when the roll-back removed everything.
     result = panelInstalling();
     if (result == PANEL_QUIT) {
-        screenStatus = UNATTENDED_CANCELLED;
+        screenStatus = installLeftovers() ? UNATTENDED_FAILED : UNATTENDED_CANCELLED;
         return;
     }
     int failed = installFailures();
     result = panelFinish();
     if (result == PANEL_QUIT) {
-        screenStatus = UNATTENDED_CANCELLED; // the user had it removed
+        screenStatus = installLeftovers() ? UNATTENDED_FAILED : UNATTENDED_CANCELLED;
         return;
     }
     // A finish box that cannot be made still leaves the product installed,
@@ -188,6 +190,9 @@ void cleanup() {
 } // namespace
 
 int pyx_main(int, char**) {
+    // The close button and SIGTERM are the panels' Exit, not the end of the
+    // program in the middle of its copy.
+    PYX95_take_close_requests();
     initDatabase(); // ends the process with a message when install.dat cannot be opened
     initSettings();
     win_set_minimized_title(getString("ProgramName"));

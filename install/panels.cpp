@@ -57,6 +57,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "install/instsys.h"
 #include "install/instutil.h"
@@ -73,6 +74,7 @@
 #include "lib/pyx/intrface.h"
 #include "lib/pyx/mouse.h"
 #include "lib/pyx/vcr.h"
+#include "tools/qvuninst/uninstaller.h"
 
 int currentState = 0;
 
@@ -82,6 +84,7 @@ constexpr int kPathSize = INST_PATH_LEN; // 260
 constexpr int kEscape = 27;
 
 int failures = 0;
+int leftovers = 0; // items the last roll-back could not remove
 bool logOpened = false;
 
 // ---- The screen side ---------------------------------------------------------
@@ -115,7 +118,8 @@ int screenPoll(void) {
         if (now - last < std::chrono::milliseconds(1)) return 0;
         last = now;
     }
-    return get_input() == kEscape ? 1 : 0;
+    int code = get_input();
+    return code == kEscape || code == INPUT_KEY_CLOSE ? 1 : 0;
 }
 
 int screenAsk(const char* question) {
@@ -141,6 +145,7 @@ const InstallUi installScreenUi = {
     .notice = screenNotice,
     .pollCancel = screenPoll,
     .askCancel = screenAsk,
+    .stopRequested = nullptr, // a close request after the copy is the finish panel's OK
 };
 
 const InstallUi* panelsSetUi(const InstallUi* next) {
@@ -420,6 +425,7 @@ void transferFiles(void) {
 
 int panelInstalling(void) {
     currentState = 0;
+    leftovers = 0;
     char* background = nullptr;
     if (cfgGetString(&settings, "Installing", "Background", &background) && background) {
         instDebugPrintf("Display screen, %s ...\n", background);
@@ -438,7 +444,14 @@ int panelInstalling(void) {
         const char* executable = scriptText("Registry Settings", "Executable");
         const char* version = scriptText("Registry Settings", "Version");
         if (!*title || !*company || !*executable || !*version) {
-            sprintfBox("Some registry entries are missing in INSTALL.INI!");
+            // Without them there is no Uninstall entry: a failure, named.
+            std::string missing;
+            for (const char* key : {"Title", "Company", "Executable", "Version"})
+                if (!*scriptText("Registry Settings", key))
+                    missing += std::string(missing.empty() ? "" : ", ") + key;
+            sprintfBox("Some registry entries are missing in INSTALL.INI!\n[Registry Settings] %s",
+                       missing.c_str());
+            failures++;
         } else {
             instDebugPrintf("Adding registry keys...\n");
             ui->step("Adding registry keys");
@@ -453,6 +466,12 @@ int panelInstalling(void) {
         makeShortcut(folder, destPath, "Ereg", "EregExe");
         ui->step("Placing the uninstaller");
         if (!copyUninstallToWindows()) failures++;
+        // A request to stop that came during these steps (SIGTERM under /S)
+        // is the copy's cancel, question and all.
+        if (ui->stopRequested && ui->stopRequested()) {
+            ui->showMouse();
+            if (ui->askCancel(getString("InstallCancelStr"))) currentState = PANEL_QUIT;
+        }
     }
     if (currentState == 0) currentState = PANEL_DONE;
 
@@ -463,7 +482,7 @@ int panelInstalling(void) {
 
     if (currentState == PANEL_QUIT) {
         ui->step("Rolling back");
-        deinstall();
+        rollBackInstall();
     }
     return currentState;
 }
@@ -524,20 +543,33 @@ int installFailures(void) {
     return failures;
 }
 
+int installLeftovers(void) {
+    return leftovers;
+}
+
 int rollBackInstall(void) {
-    const char* title = scriptText("Registry Settings", "Title");
-    char key[kPathSize];
-    char command[2 * kPathSize] = "";
-    HostRegKey* k = nullptr;
-    int n = std::snprintf(key, sizeof key, "%s\\%s", HOST_REG_UNINSTALL, title);
-    if (*title && n > 0 && static_cast<size_t>(n) < sizeof key &&
-        host_reg_open(HOST_HKEY_LOCAL_MACHINE, key, &k) == HOST_OK) {
-        if (host_reg_query_string(k, "UninstallString", command, sizeof command) != HOST_OK)
-            command[0] = '\0';
-        host_reg_close(k);
+    // The log is in the destination, or still at its temporary place when
+    // it could not be moved there (a full disk).
+    const char* log = uninstFinalPath();
+    const char* product = nullptr;
+    if (!host_exists(log) && uninstTempPath()[0] && host_exists(uninstTempPath())) {
+        log = uninstTempPath();
+        product = destPath;
     }
-    if (!command[0]) return deinstall() == 0 ? 1 : 0;
-    instDebugPrintf("Rolling back with %s\n", command);
-    int status = -1;
-    return host_run(nullptr, command, nullptr, 1, &status) == HOST_OK && status == 0 ? 1 : 0;
+    instDebugPrintf("Rolling back from %s\n", log);
+    UninstReport report;
+    int rc = uninstRunFor(log, product, nullptr, &report);
+    if (rc == UNINST_DONE) {
+        leftovers = 0;
+        return 1;
+    }
+    leftovers = report.problems.empty() ? 1 : static_cast<int>(report.problems.size());
+    std::string text = "These items could not be removed:";
+    constexpr size_t kListed = 12;
+    for (size_t i = 0; i < report.problems.size() && i < kListed; i++)
+        text += "\n" + report.problems[i];
+    if (report.problems.size() > kListed)
+        text += "\n(and " + std::to_string(report.problems.size() - kListed) + " more)";
+    sprintfBox("%s", text.c_str());
+    return 0;
 }

@@ -65,6 +65,9 @@ struct InstallUi {
     int (*pollCancel)(void);
     // The cancel question (the [Strings] text InstallCancelStr): 1 for yes.
     int (*askCancel)(const char* question);
+    // Asked once after the steps that follow the copy: 1 when a request to
+    // stop came meanwhile (it is then the copy's cancel). May be null.
+    int (*stopRequested)(void);
 };
 
 // The screen side: the window system's routines.
@@ -152,7 +155,10 @@ void transferFiles(void);
 // Copies (transferFiles), then, unless cancelled, writes the registry entries
 // and shortcuts and places the uninstaller; closes the uninstall log (moved
 // into destPath in every case) and, after a cancel, rolls everything back
-// from it. PANEL_DONE, or PANEL_QUIT after a cancel.
+// from it (rollBackInstall). PANEL_DONE, or PANEL_QUIT after a cancel (see
+// installLeftovers for what the roll-back left). Missing [Registry Settings]
+// values are named in their message and count as a failure: the product then
+// has no Uninstall entry.
 int panelInstalling(void);
 
 // Writes the archive member qvuninst.exe unchanged to the Windows directory.
@@ -211,8 +217,16 @@ int panelReadme(void);
 // the uninstall log. 0 when everything is in place.
 int installFailures(void);
 
-// Removes what the last installation made, as the user's Uninstall does:
-// runs the uninstall command it registered ([Registry Settings] Title) and
-// waits for it. Without one, removes the files and folders the uninstall
-// log lists (deinstall). 1 when everything was removed.
+// Removes what the last installation made, in this process, with the
+// uninstaller's own rules (tools/qvuninst: uninstRunFor) and without its
+// question: the files, folders, shortcuts, desktop entries and registry keys
+// its uninstall log names, the log itself (in the destination, or still at
+// its temporary place when it could not be moved), and the uninstaller's copy
+// when no product names it any more. 1 when nothing is left; otherwise 0
+// after one message naming what is left (installLeftovers counts it).
 int rollBackInstall(void);
+
+// The number of items the last roll-back could not remove; 0 after a clean
+// one, and before any. A cancelled installation is "nothing left" only when
+// this is 0.
+int installLeftovers(void);

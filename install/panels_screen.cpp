@@ -29,6 +29,10 @@
 //   [AllDone] Message, and after OK asks RollBackStr; yes removes what was
 //   installed (rollBackInstall) and the panel returns PANEL_QUIT, so no end
 //   program runs. A CD without these texts gets plain English ones.
+// - A close request (the window manager's close button, SIGTERM, SIGHUP:
+//   INPUT_KEY_CLOSE) is the panel's Exit: Exit on the install panel, Decline
+//   on the licence, OK on the finish and readme panels. During the copy it
+//   is the copy's Escape (panels.cpp).
 #include "install/panels.h"
 
 #include <cstdio>
@@ -326,7 +330,8 @@ int panelInstall(void) {
 
     while (currentState == 0) {
         int code = getInput();
-        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ALT_X || code == INPUT_KEY_ALT_F4) {
+        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ALT_X || code == INPUT_KEY_ALT_F4 ||
+            code == INPUT_KEY_CLOSE) {
             doButtonProc(BUTTON_EXIT, EVENT_RELEASE);
             break;
         }
@@ -407,7 +412,7 @@ int panelFinish(void) {
 
     while (currentState == 0) {
         int code = getInput();
-        if (code == INPUT_KEY_ESC) currentState = PANEL_DONE;
+        if (code == INPUT_KEY_ESC || code == INPUT_KEY_CLOSE) currentState = PANEL_DONE;
         processControlInput(code);
         if (code == -1) block_for_tocks(1);
     }
@@ -650,7 +655,8 @@ int textPanel(int which) {
 
     while (currentState == 0) {
         int code = getInput();
-        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ALT_X || code == INPUT_KEY_ALT_F4) {
+        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ALT_X || code == INPUT_KEY_ALT_F4 ||
+            code == INPUT_KEY_CLOSE) {
             currentState = license ? PANEL_QUIT : PANEL_DONE;
             break;
         }

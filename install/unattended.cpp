@@ -233,6 +233,7 @@ const InstallUi installUnattendedUi = {
     .notice = unattendedMessage,
     .pollCancel = interrupted,
     .askCancel = cancelAnswer,
+    .stopRequested = interrupted,
 };
 
 // ---- The run --------------------------------------------------------------------------
@@ -307,9 +308,11 @@ int unattendedInstall(const UnattendedOptions* options) {
                 host_catch_interrupt();
                 int result = panelInstalling();
                 int failed = installFailures();
-                if (result == PANEL_QUIT) {
+                if (result == PANEL_QUIT && installLeftovers() == 0) {
                     outLine("Cancelled: everything was rolled back.");
                     status = UNATTENDED_CANCELLED;
+                } else if (result == PANEL_QUIT) {
+                    unattendedMessage("cancelled, but the roll-back left the items named above");
                 } else if (failed > 0) {
                     unattendedMessage((std::to_string(failed) + (failed == 1 ? " item" : " items") +
                                        " could not be installed (see the messages above)")

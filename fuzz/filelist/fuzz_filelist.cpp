@@ -48,6 +48,7 @@ const InstallUi kQuiet = {
     .notice = noText,
     .pollCancel = never,
     .askCancel = no,
+    .stopRequested = nullptr,
 };
 
 fs::path root;

@@ -81,6 +81,10 @@ int host_interrupted(void) {
     return interrupted ? 1 : 0;
 }
 
+void host_clear_interrupt(void) {
+    interrupted = 0;
+}
+
 int host_start_beside_program(const char* name, char* looked, size_t size) {
     if (looked && size) looked[0] = '\0';
     if (!name || !*name || std::strchr(name, '/')) return HOST_EINVAL;

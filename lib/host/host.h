@@ -17,7 +17,8 @@
 //   file copies in pieces . host_copy_source, host_copy_target, host_copy_piece,
 //                           host_copy_exec_bits, host_copy_close
 //   console and start ..... host_terminal_columns, host_catch_interrupt,
-//                           host_interrupted, host_start_beside_program
+//                           host_interrupted, host_clear_interrupt,
+//                           host_start_beside_program
 //   registry .............. lib/host/registry.h
 //   shortcuts ............. lib/host/shortcut.h
 //   replacing a file ...... lib/host/replace.h
@@ -324,6 +325,9 @@ void host_catch_interrupt(void);
 // 1 once an interrupt arrived after host_catch_interrupt, 0 otherwise. Cheap
 // enough to ask for every block of a copy.
 int host_interrupted(void);
+// Clears the interrupt flag after it was acted on (a second signal still
+// ends the program).
+void host_clear_interrupt(void);
 // Makes the folder that holds the file name (a plain file name, found
 // without regard to case) the current folder: the current folder when it is
 // there, otherwise the folder of the running program (links resolved) when

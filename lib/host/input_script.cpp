@@ -234,9 +234,11 @@ int input_script_parse(const char* text, size_t size, std::vector<script_action>
             a.op = SCRIPT_SHOT;
             if (w.size() != 2) return fail(line, "expected one file name");
             a.text = std::string(w[1]);
-        } else if (same(verb, "blur") || same(verb, "focus") || same(verb, "lose")) {
+        } else if (same(verb, "blur") || same(verb, "focus") || same(verb, "lose") ||
+                   same(verb, "close")) {
             a.op = same(verb, "blur")    ? SCRIPT_BLUR
                    : same(verb, "focus") ? SCRIPT_FOCUS
+                   : same(verb, "close") ? SCRIPT_CLOSE
                                          : SCRIPT_LOSE;
             if (w.size() != 1) return fail(line, "expected nothing after the action");
         } else {

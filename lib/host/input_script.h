@@ -22,6 +22,7 @@ enum script_op {
     SCRIPT_BLUR,
     SCRIPT_FOCUS,
     SCRIPT_LOSE,
+    SCRIPT_CLOSE, // a close request: the window manager's close button
 };
 
 struct script_action {

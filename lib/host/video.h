@@ -47,6 +47,8 @@
 //   shot FILE.png    writes the screen as it stands as a PNG
 //   blur / focus     the program loses / gets back the activation (one poll)
 //   lose             the display surface is lost before the next lock
+//   close            a close request, as from the window manager's close
+//                    button (one poll): the VIDEO_MSG_QUIT message
 // Key names: A..Z, 0..9, F1..F12, Enter, Esc, Tab, Space, Backspace, Up, Down,
 // Left, Right, Home, End, PgUp, PgDn, Insert, Delete, Shift, RShift, Ctrl,
 // RCtrl, Alt, AltGr (RAlt), CapsLock, NumLock, ScrollLock, KP0..KP9, KPDot,
@@ -127,7 +129,7 @@ struct video_key {
 enum {
     VIDEO_MSG_ACTIVATE = 1, // value: 1 the program became active, 0 inactive
     VIDEO_MSG_PAINT = 2,    // the whole screen must be redrawn
-    VIDEO_MSG_QUIT = 3,     // the window was closed
+    VIDEO_MSG_QUIT = 3,     // a close request: the window's close button (SDL_QUIT)
 };
 struct video_msg {
     int type;

@@ -299,6 +299,9 @@ void step(const script_action& a) {
         case SCRIPT_FOCUS:
             video_set_active(1);
             break;
+        case SCRIPT_CLOSE:
+            video_post_msg(VIDEO_MSG_QUIT, 0);
+            break;
         default:
             break;
     }

@@ -550,6 +550,7 @@ void PYX95_process_message(void) {
     }
     video_msg m;
     while (video_next_msg(&m)) WindowProc(&m);
+    PYX95_check_close_signal();
 }
 
 void PYX95_lost_focus(void) {

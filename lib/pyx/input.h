@@ -42,6 +42,9 @@ enum {
     INPUT_KEY_PGDN = 0x151,
     INPUT_KEY_DELETE = 0x153,
     INPUT_KEY_ALT_F4 = 0x16B,
+    // Not a key: a close request (the window's close button, SIGTERM), for a
+    // program that takes them (PYX95_take_close_requests, lib/pyx/winmain.h).
+    INPUT_KEY_CLOSE = 0x200,
 };
 
 // ---- hook points --------------------------------------------------------

@@ -149,8 +149,7 @@ int win_msg(const char* text, int x, int y, int color) {
     static const box_button done[] = {{"Done", -32, 27}};
     int id = modal_box(text, x, y, color, 80, done, 1);
     if (id == -1) return -1;
-    while (get_input() != 27) {
-    }
+    for (int code = 0; code != 27 && code != INPUT_KEY_CLOSE;) code = get_input();
     win_delete(id);
     return 0;
 }

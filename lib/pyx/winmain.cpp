@@ -15,10 +15,15 @@
 //   when the window manager has not started) and then let the signal end
 //   the process as it would have: returning from the handler would run the
 //   faulting instruction again without end.
+// - A close request ends the program with status 0 unless the program takes
+//   close requests (PYX95_take_close_requests): a program that has work to
+//   undo (an installer in the middle of its copy) must see the request as
+//   its own Exit or Cancel.
 #include "lib/pyx/winmain.h"
 #include "lib/pyx/doscmdln.h"
 #include "lib/pyx/input.h"
 #include "lib/pyx/svga.h"
+#include "lib/host/host.h"
 
 #include <csignal>
 #include <cstdio>
@@ -38,6 +43,18 @@ extern int pyx_main(int argc, char** argv) __attribute__((weak));
 
 namespace {
 std::string g_cmdline;
+bool closeTaken = false; // close requests arrive as INPUT_KEY_CLOSE
+} // namespace
+
+void PYX95_take_close_requests(void) {
+    closeTaken = true;
+    host_catch_interrupt();
+}
+
+void PYX95_check_close_signal(void) {
+    if (!closeTaken || !host_interrupted()) return;
+    host_clear_interrupt();
+    PYX_add_input_buffer(INPUT_KEY_CLOSE);
 }
 
 void PYX95_close_mutex(void) {
@@ -75,7 +92,9 @@ void WindowProc(const video_msg* msg) {
     if (!msg) return;
     switch (msg->type) {
         case VIDEO_MSG_QUIT:
-            std::exit(0);
+            if (!closeTaken) std::exit(0);
+            PYX_add_input_buffer(INPUT_KEY_CLOSE);
+            break;
         case VIDEO_MSG_PAINT:
             if (PYX_hook_refresh_all)
                 PYX_hook_refresh_all(scr_size.ulx, scr_size.uly, scr_size.lrx, scr_size.lry);

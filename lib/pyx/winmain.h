@@ -35,3 +35,13 @@ void WindowProc(const video_msg* msg);
 void PYX95_close_mutex(void);
 // Sets the window title.
 void PYX95_set_title(const char* title);
+
+// Close requests. By default the window's close button (VIDEO_MSG_QUIT) ends
+// the program at once with status 0. A program that calls
+// PYX95_take_close_requests answers them itself: from then on the close
+// button, and the first SIGINT, SIGTERM or SIGHUP (host_catch_interrupt; a
+// second one ends the program as usual), reach get_input as the code
+// INPUT_KEY_CLOSE.
+void PYX95_take_close_requests(void);
+// Turns a caught signal into INPUT_KEY_CLOSE; the input poll calls it.
+void PYX95_check_close_signal(void);

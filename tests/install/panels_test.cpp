@@ -3,6 +3,7 @@
 // progress, the cancel question answered yes and no, every failure of the
 // copy, and the count of failures.
 #include "tests/install/fixture.h"
+#include "tests/support/tree_snapshot.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct Seen {
     int mouseHidden = 0; // hide minus show
     std::vector<std::string> steps, notices;
     std::vector<std::string> questionsAsked;
+    int stopAfterCopy = 0; // a request to stop arrives during the steps after the copy
 };
 Seen* seen;
 
@@ -52,6 +54,7 @@ const InstallUi kTestUi = {
             seen->questionsAsked.emplace_back(q);
             return seen->answerYes ? 1 : 0;
         },
+    .stopRequested = [] { return seen->stopAfterCopy; },
 };
 
 const char* kScript = "[Install]\n"
@@ -380,27 +383,81 @@ TEST_F(Panels, TheSourceItselfIsNeverEmptied) {
     uninstClose();
 }
 
-TEST_F(Panels, RollBackRunsTheRegisteredUninstaller) {
-    // The uninstaller of this CD records how it was started.
-    write("qvuninst.exe", "#!/bin/sh\necho \"$*\" > \"$QV_ROOT/drive_c/ran.txt\"\n");
-    next();
-    ASSERT_EQ(panelInstalling(), PANEL_DONE);
-    EXPECT_EQ(rollBackInstall(), 1);
-    EXPECT_EQ(read(driveC / "ran.txt"), "-fC:\\GAME\\uninst.log\n");
-}
-
-TEST_F(Panels, RollBackWithoutAnUninstallEntryRemovesTheFiles) {
-    // No Executable: the registry step is skipped, so nothing is registered.
-    write("install.ini", std::string(kScript) + "[Registry Settings]\nExecutable=\n");
-    settingsClose();
-    db_exit();
-    loadScript();
-    ASSERT_EQ(initInstTypes(), 1);
-    next();
-    ASSERT_EQ(panelInstalling(), PANEL_DONE);
-    ASSERT_TRUE(fs::exists(installed("GAME.EXE")));
-    rollBackInstall();
-    EXPECT_FALSE(fs::exists(driveC / "GAME"));
+// The roll-back removes what the installation made in this process, with
+// the uninstaller's rules and no question of its own (the CD's qvuninst.exe
+// here would only record that it ran), and says what is left.
+TEST_F(Panels, RollBackLeavesNothingOrNamesWhatIsLeft) {
+    write("qvuninst.exe", "#!/bin/sh\necho ran > \"$QV_ROOT/../ran.txt\"\n");
+    struct Case {
+        const char* name;
+        const char* script; // added to the script
+        int stopAfterCopy;  // a request to stop during the registry steps
+        int damage;         // 1 a folder where a file was; 2 the log kept at C:\uninst.log
+        int installed;      // panelInstalling's result
+        int failures;       // installFailures
+        const char* message;
+        int rolledBack; // rollBackInstall's result (after PANEL_DONE)
+    } cases[] = {
+        {"complete", "", 0, 0, PANEL_DONE, 0, nullptr, 1},
+        {"no registry settings", "[Registry Settings]\nExecutable=\nVersion=\n", 0, 0, PANEL_DONE,
+         1,
+         "Some registry entries are missing in INSTALL.INI!\n[Registry Settings] Executable, "
+         "Version",
+         1},
+        {"stop after the copy", "", 1, 0, PANEL_QUIT, 0, nullptr, 1},
+        {"the log was not moved", "", 0, 2, PANEL_DONE, 0, nullptr, 1},
+        {"a file cannot be removed", "", 0, 1, PANEL_DONE, 0, nullptr, 0}, // last: it leaves keys
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        write("install.ini", std::string(kScript) + k.script);
+        settingsClose();
+        db_exit();
+        loadScript();
+        ASSERT_EQ(initInstTypes(), 1);
+        messages.clear();
+        s = Seen{};
+        s.stopAfterCopy = k.stopAfterCopy;
+        s.answerYes = true;
+        qvtest::Snapshot before = qvtest::snapshotTree(root);
+        next();
+        EXPECT_EQ(panelInstalling(), k.installed);
+        EXPECT_EQ(installFailures(), k.failures);
+        if (k.message) {
+            EXPECT_EQ(messages, std::vector<std::string>{k.message});
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+        }
+        if (k.installed == PANEL_DONE) {
+            if (k.damage == 1) {
+                fs::remove(installed("README.TXT"));
+                fs::create_directories(installed("README.TXT"));
+                std::ofstream(installed("README.TXT") / "KEEP") << "x";
+            }
+            if (k.damage == 2) fs::rename(installed("uninst.log"), driveC / "uninst.log");
+            messages.clear();
+            EXPECT_EQ(rollBackInstall(), k.rolledBack);
+        }
+        EXPECT_EQ(installLeftovers() == 0, k.rolledBack == 1);
+        EXPECT_FALSE(fs::exists(tmp / "ran.txt"));
+        if (k.rolledBack) {
+            EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(root)), "");
+            EXPECT_TRUE(messages.empty()) << messages[0];
+        } else {
+            // What is left is named, and the log keeps it for another try.
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("These items could not be removed:\nCould not remove "
+                                       "C:\\GAME\\README.TXT: it is a folder"),
+                      std::string::npos)
+                << messages[0];
+            EXPECT_TRUE(fs::exists(installed("uninst.log")));
+            fs::remove_all(installed(""));
+            EXPECT_EQ(rollBackInstall(), 0); // no log any more: still not "nothing left"
+            EXPECT_GT(installLeftovers(), 0);
+            fs::remove_all(driveC / "GAME");
+            break; // the registry keeps this case's entries
+        }
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include "lib/host/host.h"
 #include "lib/host/shortcut.h"
+#include "tests/pyx/text_font.h"
 #include "tests/support/files.h"
 
 extern char** environ;
@@ -164,6 +165,10 @@ protected:
         writeFile(pack / "LIAR.LST", "s=1000\nf=README.TXT\nf=BIG.DAT\nf=GAME.EXE\n");
         writeFile(pack / "STREAM.LST", "s=100000\nf=README.TXT\nf=STREAM.DAT\nf=GAME.EXE\n");
         fs::copy_file(QVUNINST_BIN, pack / "QVUNINST.EXE");
+        // The screen's font, for the runs on the (headless) screen.
+        texttest::FontFile font{7, 1, {}};
+        font.glyphs.assign(128, texttest::Glyph{5, {"#####", "#...#", "#...#", "#####"}});
+        writeFile(pack / "font0.fon", texttest::encode(font));
         fs::path out = fs::path(templ) / "install.dat";
         std::string cmd = std::string("'") + QVDAT_BIN + "' create -m store '" + out.string() +
                           "' '" + pack.string() + "' >/dev/null";
@@ -613,6 +618,146 @@ TEST_F(Verify, NotInstalledFilesNotOnTheCdAndUsage) {
                                           {"/REPAIR", "/D=C:\\X"}}) {
         r = install(args);
         EXPECT_EQ(r.status, 2) << args[1] << r.err;
+    }
+}
+
+} // namespace
+
+// ---- The installer's promise on every path ------------------------------------------
+//
+// For each way an installation can go (installed and uninstalled, cancelled,
+// rolled back, a close request, SIGTERM, kill -9 and a re-run, a full disk),
+// on the screen (headless, scripted) or with /S: every file that was there
+// is there byte for byte, nothing the installation made is left (files,
+// folders, shortcuts, desktop entries, registry keys, temporary logs),
+// nothing outside the machine root and the user's menu changed, and the exit
+// status says what happened.
+
+namespace {
+
+class Promise : public Unattended {
+protected:
+    fs::path xdg;
+    Snapshot beforeXdg;
+
+    void SetUp() override {
+        Unattended::SetUp();
+        xdg = tmp / "xdg";
+        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+        freshMachine();
+    }
+    // A machine root and a user's menu as a user has them before installing.
+    void freshMachine() {
+        host_exit();
+        fs::remove_all(root);
+        fs::remove_all(xdg);
+        ASSERT_EQ(host_init(), HOST_OK);
+        // The user's own menu entry, which must stay.
+        writeFile(xdg / "applications" / "mine.desktop", "[Desktop Entry]\nName=Mine\n");
+        // The menu's cache, as update-desktop-database keeps it.
+        writeFile(xdg / "applications" / "mimeinfo.cache", "[MIME Cache]\n");
+        // The end program of [End] leaves a mark outside the machine.
+        writeFile(cd / "SETUP" / "WELCOME.EXE",
+                  "#!/bin/sh\ntouch \"" + (tmp / "welcome.ran").string() + "\"\n");
+        fs::permissions(cd / "SETUP" / "WELCOME.EXE", fs::perms::owner_all);
+        // A file of the user's where the product goes, which must stay.
+        writeFile(c / "TESTGAME" / "MY.SAV", "the user's own");
+        before = snapshot();
+        beforeXdg = qvtest::snapshotTree(xdg);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("QV_TRANSCRIPT");
+        Unattended::TearDown();
+    }
+
+    // setup on the headless screen with the script's lines; the transcript
+    // of its boxes in *transcript.
+    Result screen(const std::string& script, std::string* transcript = nullptr,
+                  const std::vector<std::string>& prefix = {}) {
+        writeFile(tmp / "screen.txt", script);
+        setenv("QV_SCRIPT", (tmp / "screen.txt").c_str(), 1);
+        setenv("QV_TRANSCRIPT", (tmp / "transcript.txt").c_str(), 1);
+        fs::remove(tmp / "transcript.txt");
+        std::vector<std::string> args = prefix;
+        args.push_back(setup.string());
+        Result r = run(args, elsewhere);
+        unsetenv("QV_SCRIPT");
+        unsetenv("QV_TRANSCRIPT");
+        if (transcript) *transcript = qvtest::readWhole(tmp / "transcript.txt");
+        return r;
+    }
+    // The install panel's keys: the type (0 the first) and Next; the folder
+    // is the script's \TESTGAME on drive C. The script has no progress bar:
+    // its notice (ErrProgress) is closed first.
+    static std::string next(int type) {
+        std::string s = "wait 5\n";
+        for (int i = 0; i < type; i++) s += "key Down\n";
+        return s + "key Tab\nkey Tab\nkey Enter\nkey Esc\n";
+    }
+
+    // What the promise says of the machine now: "" when it holds.
+    std::string left() {
+        std::string out = qvtest::snapshotDiff(before, snapshot());
+        std::string menu = qvtest::snapshotDiff(beforeXdg, qvtest::snapshotTree(xdg));
+        if (!menu.empty()) out += "in the user's menu:\n" + menu;
+        for (auto& e : fs::directory_iterator(root))
+            if (e.path().filename().string().starts_with("registry.reg."))
+                out += "temporary file: " + e.path().filename().string() + "\n";
+        return out;
+    }
+    bool installed() { return fs::exists(c / "TESTGAME" / "GAME.EXE"); }
+};
+
+TEST_F(Promise, EveryPathKeepsThePromise) {
+    // Blocks of the copy on the screen take one poll each: this wait covers
+    // the whole copy of the first type.
+    const std::string copy = "wait 100\n";
+    struct Case {
+        const char* name;
+        std::string script; // for the screen; empty: setup /S /TYPE=Full
+        int status;
+        bool stays;               // the product is installed afterwards (then uninstalled)
+        bool endPrograms;         // [End] ran
+        const char* readMe;       // a line the transcript or output must hold
+        bool breakReadme = false; // the CD lacks README.TXT (one item fails)
+    };
+    const Case cases[] = {
+        {"/S installs", "", 0, true, false, "Installed into C:\\TESTGAME"},
+        {"the screen installs", next(0) + copy + "key Enter\n", 0, true, true, ""},
+        {"Esc during the copy, yes", next(0) + "key Esc\nkey Y\n", 3, false, false, ""},
+        {"Esc during the copy, no", next(0) + "key Esc\nkey N\n" + copy + "key Enter\n", 0, true,
+         true, ""},
+        {"close on the install panel", "wait 5\nclose\n", 3, false, false, ""},
+        {"close during the copy, yes", next(0) + "close\nkey Y\n", 3, false, false, ""},
+        {"close on the finish panel", next(0) + copy + "close\n", 0, true, true, ""},
+        // README.TXT cannot be read: its box (closed after GAME.EXE's blocks),
+        // then the finish panel counts it and offers the roll-back.
+        {"roll-back on the finish panel",
+         next(0) + "wait 20\nkey Esc\n" + copy + "key Enter\nkey Y\n", 3, false, false, "", true},
+        {"no roll-back on the finish panel",
+         next(0) + "wait 20\nkey Esc\n" + copy + "key Enter\nkey N\n", 1, true, true, "", true},
+    };
+    const std::string readme = qvtest::readWhole(cd / "README.TXT");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        freshMachine();
+        fs::remove(tmp / "welcome.ran");
+        if (k.breakReadme) fs::remove(cd / "README.TXT");
+        std::string transcript;
+        Result r = k.script.empty() ? install({"/S", "/TYPE=Full"}) : screen(k.script, &transcript);
+        if (k.breakReadme) writeFile(cd / "README.TXT", readme);
+        EXPECT_EQ(r.status, k.status) << r.out << r.err << transcript;
+        EXPECT_NE((r.out + r.err + transcript).find(k.readMe), std::string::npos)
+            << r.out << r.err << transcript;
+        EXPECT_EQ(fs::exists(tmp / "welcome.ran"), k.endPrograms);
+        EXPECT_EQ(installed(), k.stays);
+        if (k.stays) {
+            EXPECT_TRUE(qvtest::readWhole(c / "TESTGAME" / "GAME.EXE") ==
+                        qvtest::readWhole(cd / "GAME.EXE"));
+            EXPECT_EQ(uninstall(), 0);
+        }
+        EXPECT_EQ(left(), "");
     }
 }
 

@@ -9,6 +9,8 @@
 //   parent): a fresh machine root has no HKEY_LOCAL_MACHINE\SOFTWARE.
 // - The uninstall command names the log exactly as the installer places it:
 //   a destination ending with a backslash gives no doubled backslash.
+// - A key is logged just before it is made, so no key of the product exists
+//   that its log does not name, whatever moment the run ends at.
 // - A title, company, version or executable containing a backslash would make
 //   extra key levels; they are used as they stand, as the target system does,
 //   and every level made is logged.
@@ -34,13 +36,15 @@ int createLevels(int root, const char* path, HostRegKey** out) {
     if (len == 0) return 0;
 
     HostRegKey* k = nullptr;
-    if (host_reg_open(root, key, &k) == HOST_OK) {
+    int rc = host_reg_open(root, key, &k);
+    if (rc == HOST_OK) {
         if (out)
             *out = k;
         else
             host_reg_close(k);
         return 1;
     }
+    if (rc != HOST_ENOENT) return 0; // the registry cannot be read: nothing is made
     // A key directly below the root has the root, which always exists, as
     // its parent (a fresh machine has no HKEY_LOCAL_MACHINE\SOFTWARE yet).
     if (char* slash = strrchr(key, '\\')) {
@@ -50,13 +54,16 @@ int createLevels(int root, const char* path, HostRegKey** out) {
         if (!parentOk) return 0;
     }
 
+    // Logged before it is made: a run killed in between leaves an entry for
+    // a key that may not exist (removing it then is no fault), never a key
+    // that no log names.
+    if (logFunc) logFunc("AddedRegKey \\\\HKEY_LOCAL_MACHINE\\%s", key);
     int created = 0;
     if (host_reg_create(root, key, &k, &created) != HOST_OK) return 0;
-    if (!created) { // someone else made it between our two calls: not ours to log
+    if (!created) { // someone else made it between our two calls
         host_reg_close(k);
         return 0;
     }
-    if (logFunc) logFunc("AddedRegKey \\\\HKEY_LOCAL_MACHINE\\%s", key);
     if (out)
         *out = k;
     else

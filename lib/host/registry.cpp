@@ -4,7 +4,7 @@
 //   file model ............ RegEntry, RegKeyRec, RegFile
 //   parser ................ RegParser (one line at a time), parse_file, parse_value_line
 //   writer ................ format_file
-//   store ................. RegLock, load, save
+//   store ................. RegLock, load, sweep_stale_temps, save
 //   keys .................. host_reg_open, host_reg_create, host_reg_close,
 //                           host_reg_delete_key
 //   values ................ host_reg_set_string, host_reg_query_string,
@@ -16,9 +16,11 @@
 #include "lib/host/internal.h"
 #include "lib/host/replace.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -407,9 +409,33 @@ int lock_and_load(RegLock& lock, int how, RegFile& f) {
     return rc != HOST_OK ? rc : load(f);
 }
 
+// Removes the temporary files of writers that ended between writing and
+// renaming (killed, or the power gone): "registry.reg.", six letters or
+// digits, ".tmp" (replace.cpp's names). Called under the exclusive lock,
+// which every writer holds while its temporary file exists, so none of them
+// is in use.
+void sweep_stale_temps() {
+    DIR* d = opendir(g_host.root.c_str());
+    if (!d) return;
+    const std::string prefix = "registry.reg.";
+    while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        bool ours = true;
+        for (size_t i = prefix.size(); i < prefix.size() + 6; i++)
+            ours = ours &&
+                   (std::islower((unsigned char)name[i]) || std::isdigit((unsigned char)name[i]));
+        if (ours) unlink((g_host.root + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
 // Writes the registry through a fresh temporary file (replace.h): the old
 // file stays whole until the new one is complete on the disk.
 int save(const RegFile& f) {
+    sweep_stale_temps();
     std::string p = store_path();
     std::string text = format_file(f);
     if (text.size() > kMaxFile) return fail(HOST_EFAIL, p + ": the registry would exceed 8 MB");

@@ -251,6 +251,26 @@ TEST_F(HostRegistry, PlantedLinkAtTheTemporaryNameIsNotFollowed) {
     EXPECT_NE(read_file(root / "registry.reg").find("\"V\"=\"1\""), std::string::npos);
 }
 
+// A writer killed between writing its temporary file and renaming it leaves
+// that file; the next change, which holds the lock no such writer can hold
+// any more, removes it. Files of other names stay.
+TEST_F(HostRegistry, StaleTemporaryFilesAreSweptByTheNextChange) {
+    write_file(root / "registry.reg.a1b2c3.tmp", "[HKEY_LOCAL_MACHINE\\HALF");
+    write_file(root / "registry.reg.notes.txt", "the user's");
+    write_file(root / "registry.reg.toolong.tmp", "not ours");
+    fs::create_symlink(tmp / "elsewhere", root / "registry.reg.zzzzzz.tmp");
+    HostRegKey* k = nullptr;
+    ASSERT_EQ(host_reg_open(HOST_HKEY_CURRENT_USER, "Software", &k), HOST_OK); // a read
+    host_reg_close(k);
+    EXPECT_TRUE(fs::exists(root / "registry.reg.a1b2c3.tmp"));
+    ASSERT_EQ(host_reg_create(HOST_HKEY_LOCAL_MACHINE, "SOFTWARE\\X", &k, nullptr), HOST_OK);
+    host_reg_close(k);
+    EXPECT_FALSE(fs::exists(root / "registry.reg.a1b2c3.tmp"));
+    EXPECT_FALSE(fs::is_symlink(root / "registry.reg.zzzzzz.tmp"));
+    EXPECT_TRUE(fs::exists(root / "registry.reg.notes.txt"));
+    EXPECT_TRUE(fs::exists(root / "registry.reg.toolong.tmp"));
+}
+
 // A machine root on a read-only medium, without a lock file, can be read.
 // (Run as another user when the tests run as root, whom permissions do not
 // stop.)

@@ -22,6 +22,21 @@ int collect(const char* format, ...) {
     return n;
 }
 
+// Records the keys that exist already when they are logged.
+std::vector<std::string> g_madeBeforeLogged;
+int logIfNotYetMade(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const char* key = va_arg(args, const char*);
+    va_end(args);
+    HostRegKey* k = nullptr;
+    if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, key, &k) == HOST_OK) {
+        g_madeBeforeLogged.emplace_back(key);
+        host_reg_close(k);
+    }
+    return 0;
+}
+
 std::string query(const char* key, const char* name) {
     HostRegKey* k = nullptr;
     if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, key, &k) != HOST_OK) return "<no key>";
@@ -43,6 +58,19 @@ protected:
         MachineFixture::TearDown();
     }
 };
+
+// A key is in the log before it is in the registry: a run that ends at any
+// moment leaves no key its log does not name.
+TEST_F(RegistryTest, AKeyIsLoggedBeforeItIsMade) {
+    std::vector<std::string>& existedWhenLogged = g_madeBeforeLogged;
+    existedWhenLogged.clear();
+    regSetLogFunc(logIfNotYetMade);
+    EXPECT_EQ(regAddAppKeys("Quorvale", "Demo", "1.0", "C:\\DEMO", "DEMO.EXE"), 1);
+    EXPECT_EQ(regAddUninstallKey("Demo", "C:\\DEMO"), 1);
+    EXPECT_EQ(existedWhenLogged, std::vector<std::string>{});
+    EXPECT_EQ(query("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", "DisplayName"),
+              "Demo");
+}
 
 TEST_F(RegistryTest, KeysAreMadeTopDownAndLoggedOnce) {
     HostRegKey* key = nullptr;

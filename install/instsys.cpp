@@ -14,7 +14,10 @@
 //   skipped whole (its tail is never taken for an entry of its own). It acts
 //   only on files inside destPath and on directories inside destPath or
 //   above it, and never on a path with a ".." component, so a log that does
-//   not come from this installation cannot remove anything else.
+//   not come from this installation cannot remove anything else. A KeptFile
+//   entry (a file that was there before) is put back from the kept folder
+//   once the copies are removed. In a reinstall, the entries carried from
+//   the earlier log are left alone and the earlier log is written back.
 // - makeShortcut skips a shortcut whose target name is empty, and refuses a
 //   [Shortcuts] Folder with a ".." component or a drive (it must stay inside
 //   the Programs folder).
@@ -22,6 +25,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "install/instlink.h"
 #include "install/instutil.h"
@@ -29,6 +34,7 @@
 #include "install/settings.h"
 #include "install/uninst.h"
 #include "lib/host/host.h"
+#include "tools/qvuninst/places.h"
 
 namespace {
 
@@ -258,6 +264,7 @@ int deinstall(void) {
     }
 
     int failures = 0;
+    std::vector<std::string> keptFiles;
     char line[kLineSize];
     int r;
     while ((r = readLine(f, line, sizeof line)) != 0) {
@@ -277,21 +284,31 @@ int deinstall(void) {
 
         bool copied = host_ieq(keyword, "Copied");
         bool madeDir = host_ieq(keyword, "MadeDir");
-        if (!copied && !madeDir) continue;
-        if (host_has_dotdot(path) || (copied && !insideDir(path, destPath)) ||
+        bool kept = host_ieq(keyword, "KeptFile");
+        if (!copied && !madeDir && !kept) continue;
+        // What an earlier installation of a reinstall made stays.
+        if (uninstIsCarried((std::string(keyword) + " " + path).c_str())) continue;
+        if (host_has_dotdot(path) || ((copied || kept) && !insideDir(path, destPath)) ||
             (madeDir && !insideDir(path, destPath) && !dirOrAbove(path, destPath))) {
             instDebugPrintf("Roll-back: %s is outside the destination, left alone\n", path);
             failures++;
             continue;
         }
-        if (copied) {
+        if (kept) {
+            keptFiles.emplace_back(path);
+        } else if (copied) {
             if (host_remove(path) != HOST_OK) failures++;
         } else if (!pushDir(path)) {
             failures++;
         }
     }
     fclose(f);
-    host_remove(logPath);
+    if (!uninstRestorePrevious(logPath)) host_remove(logPath);
+
+    // The files kept aside go back once the copies are gone, before their
+    // folders are removed.
+    for (const std::string& path : keptFiles)
+        if (placePutBack(placeKeptPath(destPath, path), path) != HOST_OK) failures++;
 
     failures += processDirStack();
     if (failures != 0) showStringBox("ErrDeinstall", nullptr);

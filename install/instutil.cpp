@@ -24,6 +24,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "install/toolkit/widget.h"
 #include "install/toolkit/window.h"
@@ -35,6 +36,7 @@
 #include "lib/pyx/mouse.h"
 #include "lib/pyx/pyx.h"
 #include "lib/pyx/text.h"
+#include "tools/qvuninst/places.h"
 
 namespace {
 
@@ -133,6 +135,13 @@ const char* getString(const char* key) {
     return convertNewLines(value, static_cast<int>(std::strlen(value)));
 }
 
+const char* getStringOr(const char* key, const char* fallback) {
+    char* text = nullptr;
+    if (settingsInitialized && cfgGetString(&settings, "Strings", key, &text) && text && *text)
+        return getString(key);
+    return fallback;
+}
+
 char* convertNewLines(char* text, int length) {
     if (!text) return nullptr;
     std::array<char, 256> work{};
@@ -195,6 +204,22 @@ int initInstTypes(void) {
     }
 
     cfgFreeCommaList(list, count);
+    return 1;
+}
+
+int checkRegistryNames(void) {
+    for (const char* key : {"Company", "Title", "Executable", "Version"}) {
+        char* value = nullptr;
+        if (!settingsInitialized || !cfgGetString(&settings, "Registry Settings", key, &value) ||
+            !value || !*value)
+            continue;
+        std::string why = placeRegistryName(value);
+        if (why.empty()) continue;
+        sprintfBox("The install script's [Registry Settings] %s \"%s\" cannot name a registry "
+                   "key: %s.\nNothing was installed.",
+                   key, value, why.c_str());
+        return 0;
+    }
     return 1;
 }
 

@@ -1,8 +1,8 @@
 // instutil: the installer's helpers over the install script.
 //
 // Index
-//   texts ............... getString, convertNewLines
-//   install types ....... initInstTypes
+//   texts ............... getString, getStringOr, convertNewLines
+//   install types ....... initInstTypes, checkRegistryNames
 //   macros .............. expandMacro
 //   messages ............ sprintfBox, showStringBox, instSetMessageFunc
 //   paths ............... joinPath
@@ -27,6 +27,10 @@ constexpr const char* INST_STRING_ERROR = "*STRING ERROR!*";
 // settings and stays valid until settingsClose.
 const char* getString(const char* key);
 
+// getString for a text that has a built-in default: fallback when the CD's
+// [Strings] has no such key or leaves it empty.
+const char* getStringOr(const char* key, const char* fallback);
+
 // Turns every backslash followed by 'n' into one line feed, in place, and
 // returns text (null stays null). length is the text's current length (the
 // conversion stops at the terminator if that comes first). The work is done
@@ -47,6 +51,14 @@ char* convertNewLines(char* text, int length);
 // whose FullName is missing or refused gets the display text
 // "<name> (<size> MB)" instead, with one decimal.
 int initInstTypes(void);
+
+// The names of [Registry Settings] that become registry key levels
+// (Company, Title, Executable, Version) must each be one level: a value
+// that holds a backslash, a slash, ".." or a control character
+// (placeRegistryName) would make keys the uninstaller cannot tell apart from
+// other products' and refuses to remove. 1 when every one that is set is
+// fit; otherwise 0 after a message box naming the key, its value and why.
+int checkRegistryNames(void);
 
 // Copies src into dest (destSize bytes) with the first "%os%" replaced by
 // "WIN". 1 when src contained "%os%", 0 otherwise. A result longer than

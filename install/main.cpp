@@ -1,7 +1,7 @@
 // main: the setup program.
 //
 //   setup                           the installer on the 640x480 screen
-//   setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=path]
+//   setup /S [/ACCEPTLICENSE] [/OVERWRITE] [/TYPE=name] [/D=path]
 //                                  installs without a screen (install/unattended)
 //   setup /VERIFY | /REPAIR        checks the installation against the CD, or
 //                                  copies missing and changed files again
@@ -85,7 +85,8 @@ int runExternals = 0;
 namespace {
 
 constexpr const char* kUsage = "usage: setup\n"
-                               "       setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=folder]\n"
+                               "       setup /S [/ACCEPTLICENSE] [/OVERWRITE] [/TYPE=name] "
+                               "[/D=folder]\n"
                                "       setup /VERIFY | /REPAIR\n"
                                "       setup --help | --version\n";
 
@@ -98,11 +99,17 @@ constexpr const char* kHelp =
     "                 step on standard output, messages on standard error\n"
     "  /ACCEPTLICENSE accept the product's licence with /S (needed when the CD\n"
     "                 has one; the screen shows it instead)\n"
+    "  /OVERWRITE     with /S, replace files in the folder that this product did\n"
+    "                 not install (without it /S installs nothing there): they\n"
+    "                 are kept aside in the folder's .qvkept and put back by the\n"
+    "                 uninstall; the screen asks instead\n"
     "  /TYPE=name     the install type (a key of [Install] InstallTypes; default:\n"
     "                 the first type)\n"
     "  /D=folder      where to install, as on the install panel: C:\\GAMES\\X, or\n"
     "                 \\GAMES\\X on the first drive with room (default: the script's\n"
-    "                 DefaultDirectory); must come last, spaces allowed\n"
+    "                 DefaultDirectory); must come last, spaces allowed. A drive's\n"
+    "                 root, the CD, the Windows or Start menu folders, a folder\n"
+    "                 outside the machine or holding another product are refused\n"
     "  /VERIFY        compare every file the installation copied (its uninstall\n"
     "                 log) with the CD and name those missing or changed\n"
     "  /REPAIR        the same, then copy those files again from the CD\n"
@@ -213,7 +220,7 @@ int pyx_main(int, char**) {
     // The panels show the cursor when they want it.
     mouse_hide();
 
-    if (!initInstTypes()) {
+    if (!checkRegistryNames() || !initInstTypes()) {
         cleanup();
         return 0;
     }

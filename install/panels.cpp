@@ -58,6 +58,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "install/instsys.h"
 #include "install/instutil.h"
@@ -74,6 +75,7 @@
 #include "lib/pyx/intrface.h"
 #include "lib/pyx/mouse.h"
 #include "lib/pyx/vcr.h"
+#include "tools/qvuninst/places.h"
 #include "tools/qvuninst/uninstaller.h"
 
 int currentState = 0;
@@ -181,7 +183,122 @@ void showFreeSpaceBox(char letter) {
 #pragma GCC diagnostic pop
 }
 
+// ErrFolderRefused takes the folder and the reason.
+void showFolderRefused(const char* folder, const std::string& why) {
+    const char* text = getStringOr("ErrFolderRefused", "The folder %s cannot hold this product: "
+                                                       "%s.\nChoose another folder.");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    if (formatFits(text, "ss"))
+        sprintfBox(text, folder, why.c_str());
+    else
+        sprintfBox("%s", text);
+#pragma GCC diagnostic pop
+}
+
+// -1: ask on the screen; 0: refuse; 1: go on (setup /S /OVERWRITE).
+int replaceAnswer = -1;
+
+// The log an earlier installation left in the destination, when it is this
+// product's (a reinstall): its bytes, and the files it copied (resolved).
+std::string previousLog;
+std::vector<std::string> ownFiles;
+
+bool isOwnFile(const std::string& native) {
+    for (const std::string& f : ownFiles)
+        if (uninstPathInside(f, native, 1) && uninstPathInside(native, f, 1)) return true;
+    return false;
+}
+
+// The folder's uninstall log, when there is one: another product's refuses
+// the folder; this product's makes the installation a reinstall over it.
+bool judgeFolderLog(const std::string& folder) {
+    previousLog.clear();
+    ownFiles.clear();
+    char path[kPathSize];
+    if (!joinPath(path, sizeof path, folder.c_str(), "uninst.log") || !host_exists(path))
+        return true;
+    std::string text, why;
+    UninstLog log;
+    if (uninstReadLog(path, &text, &log, &why) != UNINST_DONE) {
+        showFolderRefused(folder.c_str(), "it holds an uninstall log that cannot be read");
+        return false;
+    }
+    const char* title = scriptText("Install", "Title");
+    if (log.program != title) {
+        showFolderRefused(folder.c_str(),
+                          "it holds " +
+                              (log.program.empty() ? std::string("another product") : log.program) +
+                              " (its uninstall log); remove that product first");
+        return false;
+    }
+    previousLog = text;
+    for (const UlogEntry& e : log.entries) {
+        std::string native;
+        if (e.kind == ULOG_COPIED && uninstPlaceOf(e.path, &native, &why))
+            ownFiles.push_back(native);
+    }
+    return true;
+}
+
+// The files of the type's list that stand in the folder and that this
+// product did not install: the user is asked before they are replaced
+// (they are kept aside, and put back by the uninstall). False when the
+// installation must not go on.
+bool userFilesAllowed(int type, const std::string& folder) {
+    db_file* list = fileListOpen(type);
+    if (!list) return true; // the copy reports the missing list
+    int count = 0;
+    std::string first;
+    char line[kPathSize];
+    int r;
+    while ((r = fileListReadLine(list, line, sizeof line)) != 0) {
+        if (r < 0 || line[0] != 'f' || line[1] != '=' || !fileListEntryIsSafe(line + 2)) continue;
+        char dest[kPathSize];
+        if (!joinPath(dest, sizeof dest, folder.c_str(), line + 2) || !host_exists(dest) ||
+            host_is_dir(dest) || isOwnFile(uninstResolveDos(dest)))
+            continue;
+        if (count++ == 0) first = line + 2;
+    }
+    db_fclose(list);
+    if (count == 0) return true;
+    std::string files = std::to_string(count) + (count == 1 ? " file" : " files");
+    if (replaceAnswer == 0) {
+        sprintfBox(
+            "%s already holds %s that this product would replace but did not install (%s%s); "
+            "nothing was installed. /OVERWRITE keeps them aside, and the uninstall "
+            "puts them back.",
+            folder.c_str(), files.c_str(), first.c_str(), count > 1 ? ", ..." : "");
+        return false;
+    }
+    if (replaceAnswer == 1) {
+        ui->step(("Keeping " + files +
+                  " aside that this product replaces (/OVERWRITE); the "
+                  "uninstall puts them back")
+                     .c_str());
+        return true;
+    }
+    const char* text =
+        getStringOr("AskReplaceFiles", "The folder %s already holds %d files that this product did "
+                                       "not install.\nThey are kept aside and put back when the "
+                                       "product is removed.\nReplace them?");
+    char question[1024];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    if (formatFits(text, "si"))
+        std::snprintf(question, sizeof question, text, folder.c_str(), count);
+    else
+        std::snprintf(question, sizeof question, "%s", text);
+#pragma GCC diagnostic pop
+    return screenAsk(question) == 1;
+}
+
 } // namespace
+
+void panelsSetReplaceAnswer(int answer) {
+    replaceAnswer = answer < 0 ? -1 : answer > 0 ? 1 : 0;
+}
 
 int installPanelNext(int type, int driveLine, const char* dirText) {
     if (type < 0 || type >= numInstTypes || type >= INST_MAX_TYPES) type = 0;
@@ -218,11 +335,20 @@ int installPanelNext(int type, int driveLine, const char* dirText) {
         showStringBox("ErrCreateDir", dirText);
         return 0;
     }
+    // Where a product may lie (the uninstaller's rule too), before anything
+    // is written; the folder in its normal form from here on.
+    std::string folder, native, why;
+    if (!placeProductFolder(dest, sourcePath, &folder, &native, &why)) {
+        showFolderRefused(dest, why);
+        return 0;
+    }
+    if (!judgeFolderLog(folder) || !userFilesAllowed(type, folder)) return 0;
 
-    instDebugPrintf("DestPath = %s\n", dest);
-    std::memcpy(destPath, dest, static_cast<size_t>(n) + 1);
+    instDebugPrintf("DestPath = %s\n", folder.c_str());
+    std::snprintf(destPath, sizeof destPath, "%s", folder.c_str());
     failures = 0;
     logOpened = uninstCreate(scriptText("Install", "Title"), destPath) == 1;
+    if (logOpened && !previousLog.empty()) uninstCarry(previousLog.data(), previousLog.size());
     createDir(destPath);
     instDebugPrintf("destPath = '%s'\n", destPath);
     return 1;
@@ -359,6 +485,31 @@ int transferFile(const char* source, const char* entry, const char* dest, uint64
     return c == COPY_DONE ? 1 : c == COPY_CANCELLED ? -1 : 0;
 }
 
+namespace {
+
+// A file of the list that stands in the destination and that this product
+// did not install (the user agreed on the install panel) is moved aside
+// below the kept folder and logged as KeptFile, before its Copied line, so
+// the uninstall and the roll-back put it back once the copy is gone. False
+// (after a message) when it cannot be kept: then it is not replaced.
+bool keepAsideIfNeeded(const char* dest) {
+    if (!host_exists(dest) || host_is_dir(dest) || isOwnFile(uninstResolveDos(dest))) return true;
+    std::string kept = placeKeptPath(destPath, dest);
+    size_t cut = kept.find_last_of('\\');
+    int rc = HOST_EFAIL;
+    if (uninstIsOpen() && !kept.empty() && createDir(kept.substr(0, cut).c_str()))
+        rc = placeKeepAside(dest, kept);
+    if (rc != HOST_OK) {
+        instDebugPrintf("%s cannot be kept aside (%d), not replaced\n", dest, rc);
+        showStringBox("ErrOpenWriteFile", dest);
+        return false;
+    }
+    uninstLogEntry("KeptFile %s", dest);
+    return true;
+}
+
+} // namespace
+
 void transferFiles(void) {
     if (!ui->progressInit(scriptText("Installing", "ProgressEmpty"),
                           scriptText("Installing", "ProgressFull")))
@@ -406,6 +557,10 @@ void transferFiles(void) {
         char source[kPathSize];
         if (!sourcePath[0] || !joinPath(source, sizeof source, sourcePath, entry))
             std::snprintf(source, sizeof source, "%s", entry);
+        if (!keepAsideIfNeeded(dest)) {
+            failures++;
+            continue;
+        }
         CopyResult c = copyOneFile(t, source, entry, dest);
         if (c == COPY_FAILED) failures++;
         if (c == COPY_CANCELLED) {

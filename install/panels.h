@@ -105,11 +105,31 @@ void doButtonProc(int value, int event);
 //     Otherwise the destination is the listed drive's letter, a colon, a
 //     backslash unless dirText starts with one, and dirText.
 //  3. A destination longer than 259 characters: ErrCreateDir with the text, 0.
-//  4. installType and destPath are set, the failure count starts again from
+//  4. The destination must be a place a product may lie (placeProductFolder
+//     of tools/qvuninst/places.h, with sourcePath as the folder setup reads
+//     from: not a drive's root, the CD, the Windows, Programs or Start menu
+//     folder, nothing outside the machine, no "..", no control character);
+//     else ErrFolderRefused with the folder and the reason, 0. "/" counts as
+//     "\" and the folder is taken in its normal form.
+//  5. An uninst.log in the folder: another product's (its Program: line is
+//     not [Install] Title) or one that cannot be read refuses the folder
+//     (ErrFolderRefused naming that product), 0; this product's makes the
+//     installation a reinstall: its entries are carried into the new log
+//     (uninstCarry) and the files it copied are the product's own.
+//  6. Files of the type's list that stand in the folder and are not the
+//     product's own: asked about (panelsSetReplaceAnswer), 0 when refused.
+//  7. installType and destPath are set, the failure count starts again from
 //     0, the uninstall log is opened with [Install] Title, and the
 //     destination folder is made (its failure shows later, in the copy).
 //     Returns 1.
 int installPanelNext(int type, int driveLine, const char* dirText);
+
+// What installPanelNext does when the folder holds files of the type's list
+// that this product did not install: -1 ask on the screen (AskReplaceFiles,
+// the default), 0 refuse with a message (setup /S), 1 go on (setup /S
+// /OVERWRITE). Such files are kept aside and put back by the uninstall and
+// the roll-back.
+void panelsSetReplaceAnswer(int answer);
 
 // ---- File transfer ---------------------------------------------------------------
 
@@ -145,8 +165,9 @@ int transferFile(const char* source, const char* entry, const char* dest, uint64
 
 // Copies the chosen type's file list into destPath: d= lines make folders,
 // f= lines copy files from the installer's folder, each logged in the
-// uninstall log. Sets currentState to PANEL_QUIT when the user cancels (the
-// partial file is removed). Every entry that fails shows its message and
+// uninstall log. A file standing at a target that the product did not
+// install is first kept aside (places.h) and logged as KeptFile. Sets currentState to PANEL_QUIT
+// when the user cancels (the partial file is removed). Every entry that fails shows its message and
 // counts in installFailures.
 void transferFiles(void);
 

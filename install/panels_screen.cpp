@@ -352,13 +352,6 @@ namespace {
 
 constexpr int kFinishW = 360, kFinishH = 200;
 
-// The text of [Strings] key, or fallback when the CD has none.
-const char* stringOr(const char* key, const char* fallback) {
-    char* text = nullptr;
-    if (cfgGetString(&settings, "Strings", key, &text) && text && *text) return getString(key);
-    return fallback;
-}
-
 } // namespace
 
 int panelFinish(void) {
@@ -390,8 +383,8 @@ int panelFinish(void) {
     char message[1024];
     if (failed > 0) {
         const char* format =
-            stringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
-                                        "during the installation name them.");
+            getStringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
+                                           "during the installation name them.");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if (formatFits(format, "i"))
@@ -420,8 +413,8 @@ int panelFinish(void) {
 
     if (failed > 0) {
         const char* question =
-            stringOr("RollBackStr", "Remove what was installed, so that it can be installed "
-                                    "again later?");
+            getStringOr("RollBackStr", "Remove what was installed, so that it can be installed "
+                                       "again later?");
         int answer = win_yes_no(question, 170, 140, 0x10104);
         if (answer == 1) {
             rollBackInstall();
@@ -714,7 +707,7 @@ char* textPanelLoad(const char* member) {
 }
 
 void textPanelError(const char* member) {
-    const char* format = stringOr("ErrTextFile", "The file %s could not be read from the CD.");
+    const char* format = getStringOr("ErrTextFile", "The file %s could not be read from the CD.");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     if (formatFits(format, "s"))

@@ -110,6 +110,8 @@ struct ScriptString {
                                  // the one text read directly
     const char* needs = nullptr; // needed only by a script with one of these
                                  // sections (comma list); null: always
+    bool builtIn = false;        // setup has a default text of its own: a script
+                                 // may leave it out
 };
 
 inline constexpr ScriptString kScriptStrings[] = {
@@ -137,6 +139,8 @@ inline constexpr ScriptString kScriptStrings[] = {
     {"ErrProgress", nullptr, SS_PROGRESS, true},
     {"ErrFileList", "", SS_MESSAGE, true},
     {"ErrCreateDir", "s", SS_MESSAGE, true},
+    {"ErrFolderRefused", "ss", SS_MESSAGE, true, nullptr, true},
+    {"AskReplaceFiles", "si", SS_QUESTION, true, nullptr, true},
     {"ErrOpenWriteFile", "s", SS_MESSAGE, true},
     {"ErrReadFile", "s", SS_MESSAGE, true},
     {"ErrWriteFile", "is", SS_MESSAGE, true},

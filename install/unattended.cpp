@@ -27,6 +27,12 @@
 //   licence by leaving a switch out. With it, the licence must still be in
 //   install.dat (its message otherwise, status 1). The readme panel has no
 //   unattended side: the readme is the user's to open.
+// - A folder holding files that the product would replace but did not
+//   install is refused (status 1, nothing written) unless /OVERWRITE says to
+//   go on, as the screen asks first: a script must not replace a user's
+//   files by leaving a switch out. Refused folders and a script whose
+//   registry names cannot be keys end the run with status 1 before anything
+//   is written.
 // - Texts from the CD or the user reach the terminal through
 //   host_text_terminal, so they cannot drive it.
 #include "install/unattended.h"
@@ -76,6 +82,9 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
         } else if (host_ieq(a, "/VERIFY") || host_ieq(a, "/REPAIR")) {
             if (o->verify) return usage(error, size, "/VERIFY and /REPAIR are given together");
             o->verify = host_ieq(a, "/VERIFY") ? 1 : 2;
+        } else if (host_ieq(a, "/OVERWRITE")) {
+            if (o->overwrite) return usage(error, size, "/OVERWRITE is given twice");
+            o->overwrite = 1;
         } else if (host_ieq(a, "/ACCEPTLICENSE")) {
             if (o->acceptLicense) return usage(error, size, "/ACCEPTLICENSE is given twice");
             o->acceptLicense = 1;
@@ -100,12 +109,15 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
             return usage(error, size, std::string("unknown argument '") + a + "'");
         }
     }
-    if (o->verify && (o->silent || haveType || haveDir || o->acceptLicense))
+    if (o->verify && (o->silent || haveType || haveDir || o->acceptLicense || o->overwrite))
         return usage(error, size,
                      std::string(o->verify == 1 ? "/VERIFY" : "/REPAIR") +
                          " takes no other switch (it checks the installation this CD made)");
     if ((haveType || haveDir) && !o->silent && !o->help && !o->version)
         return usage(error, size, "/TYPE= and /D= are for an unattended install: add /S");
+    if (o->overwrite && !o->silent && !o->help && !o->version)
+        return usage(error, size,
+                     "/OVERWRITE is for an unattended install (the screen asks): add /S");
     if (o->acceptLicense && !o->silent && !o->help && !o->version)
         return usage(error, size,
                      "/ACCEPTLICENSE is for an unattended install (the screen shows the "
@@ -283,7 +295,7 @@ int unattendedInstall(const UnattendedOptions* options) {
         status = UNATTENDED_USAGE;
     } else if (license && !licenseReadable(license)) {
         outLine("Nothing was installed.");
-    } else if (initInstTypes()) {
+    } else if (checkRegistryNames() && initInstTypes()) {
         if (license) outLine(std::string("Licence ") + license + " accepted (/ACCEPTLICENSE)");
         initDriveSizes();
         int type = findType(options->type);
@@ -301,7 +313,10 @@ int unattendedInstall(const UnattendedOptions* options) {
                 dir = nullptr;
             const char* text = options->dir[0] ? options->dir : (dir ? dir : "");
             outLine(std::string("Install type: ") + instTypes[type].fullName);
-            if (!installPanelNext(type, 0, text)) {
+            panelsSetReplaceAnswer(options->overwrite ? 1 : 0);
+            int next = installPanelNext(type, 0, text);
+            panelsSetReplaceAnswer(-1);
+            if (!next) {
                 outLine("Nothing was installed.");
             } else {
                 outLine(std::string("Installing into ") + destPath);

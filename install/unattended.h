@@ -1,7 +1,7 @@
 // unattended: setup /S, the installation without a screen, for scripts and
 // tests.
 //
-//   setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=path]
+//   setup /S [/ACCEPTLICENSE] [/OVERWRITE] [/TYPE=name] [/D=path]
 //
 // Index
 //   command line ........ UnattendedOptions, unattendedParse
@@ -34,16 +34,18 @@ struct UnattendedOptions {
     int verify;               // 1 /VERIFY, 2 /REPAIR (install/verify), 0 neither
     int help, version;        // --help (-h, /?), --version
     int acceptLicense;        // /ACCEPTLICENSE: the script's licence is accepted
+    int overwrite;            // /OVERWRITE: files this product did not install may be
+                              // replaced (kept aside; the uninstall puts them back)
     char type[INST_NAME_LEN]; // /TYPE=name, "" for the first type
     char dir[INST_PATH_LEN];  // /D=path, "" for [Install] DefaultDirectory
 };
 
-// Reads setup's arguments (argv[1] on). Switches are /S, /ACCEPTLICENSE, /TYPE=name,
-// /D=path, and /VERIFY or /REPAIR alone (their names in any case); /D= comes last and its path runs
-// to the end of the line, spaces included (each run of spaces between arguments counts as one;
-// quote a path with two spaces in a row). 1, or 0 with a one-line reason in error for a usage error
-// (an unknown argument, a switch twice, an empty or too long value, /TYPE, /D or
-// /ACCEPTLICENSE without /S, /VERIFY
+// Reads setup's arguments (argv[1] on). Switches are /S, /ACCEPTLICENSE, /OVERWRITE,
+// /TYPE=name, /D=path, and /VERIFY or /REPAIR alone (their names in any case); /D= comes last and
+// its path runs to the end of the line, spaces included (each run of spaces between arguments
+// counts as one; quote a path with two spaces in a row). 1, or 0 with a one-line reason in error
+// for a usage error (an unknown argument, a switch twice, an empty or too long value, /TYPE, /D,
+// /ACCEPTLICENSE or /OVERWRITE without /S, /VERIFY
 // or /REPAIR with another switch).
 int unattendedParse(int argc, char** argv, UnattendedOptions* out, char* error, size_t errorSize);
 
@@ -60,5 +62,8 @@ extern const InstallUi installUnattendedUi;
 // Installs with the options, the script being loaded (initSettings) and
 // sourcePath set. A script with a licence ([License] TextFile) needs
 // acceptLicense: without it nothing is done and the status is
-// UNATTENDED_USAGE. Returns the exit status (UNATTENDED_*).
+// UNATTENDED_USAGE. A folder that holds files of the type's list this product
+// did not install is refused (status 1, nothing written) unless overwrite is
+// set; those files are then kept aside and put back by the uninstall.
+// Returns the exit status (UNATTENDED_*).
 int unattendedInstall(const UnattendedOptions* options);

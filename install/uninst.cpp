@@ -26,11 +26,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <string>
 
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/host/host.h"
 #include "lib/host/video.h"
+#include "tools/qvuninst/uninstlog.h"
 
 namespace {
 
@@ -38,6 +41,10 @@ FILE* fp;
 char tempPath[UNINST_PATH_SIZE];
 char finalPath[UNINST_PATH_SIZE];
 int tempLock = -1; // the named lock that keeps tempPath this run's
+
+// A reinstall: the earlier log's bytes and its entries as lines.
+std::string previousText;
+std::set<std::string> carried;
 
 constexpr int kTempSlots = 16;
 
@@ -87,6 +94,8 @@ int uninstCreate(const char* title, const char* destination) {
     }
     if (!joinPath(finalPath, sizeof finalPath, destination ? destination : "", "uninst.log"))
         finalPath[0] = '\0';
+    previousText.clear();
+    carried.clear();
     chooseTempPath();
 
     fp = host_fopen(tempPath, "wb");
@@ -130,11 +139,38 @@ int uninstLogEntry(const char* format, ...) {
         instDebugPrintf("Uninstall log entry too long (%d characters), not written\n", len);
         return len;
     }
-    if (fp) {
+    if (fp && !carried.count(entry)) {
         writeLine(entry);
         fflush(fp);
     }
     return len;
+}
+
+int uninstCarry(const char* text, size_t size) {
+    previousText.clear();
+    carried.clear();
+    UninstLog previous;
+    char err[200];
+    if (!fp || !text || ulog_parse(text, size, &previous, err, sizeof err) != ULOG_OK) return 0;
+    for (const UlogEntry& e : previous.entries) {
+        if (e.kind == ULOG_ADDEDREGKEY && e.path.empty()) continue; // no key of ours
+        std::string line = std::string(ulog_keyword(e.kind)) + " " +
+                           (e.kind == ULOG_ADDEDREGKEY ? "\\\\HKEY_LOCAL_MACHINE\\" : "") + e.path;
+        if (line.size() >= UNINST_ENTRY_SIZE || !carried.insert(line).second) continue;
+        writeLine(line.c_str());
+    }
+    fflush(fp);
+    previousText.assign(text, size);
+    return 1;
+}
+
+int uninstIsCarried(const char* entry) {
+    return entry && carried.count(entry) ? 1 : 0;
+}
+
+int uninstRestorePrevious(const char* logPath) {
+    if (previousText.empty() || !logPath || !*logPath) return 0;
+    return host_write_file(logPath, previousText.data(), previousText.size()) == HOST_OK ? 1 : 0;
 }
 
 int uninstIsOpen(void) {

@@ -281,7 +281,8 @@ int verifyInstall(int repair) {
                 fix.madeDirs.push_back(native);
             continue;
         }
-        if (e.kind != ULOG_COPIED) continue;
+        // A file kept aside (KeptFile) is the user's: judged, never checked.
+        if (e.kind != ULOG_COPIED && e.kind != ULOG_KEPTFILE) continue;
         if (uninstPlaceOf(e.path, &native, &why) && !uninstPathInside(native, pl.product, 0))
             why = "it lies outside " + pl.productDos;
         if (!uninstPathInside(native, pl.product, 0)) {
@@ -291,6 +292,7 @@ int verifyInstall(int repair) {
             refused = true;
             continue;
         }
+        if (e.kind == ULOG_KEPTFILE) continue;
         Checked c;
         c.native = native;
         c.rel = fs::path(native).lexically_relative(pl.product).string();

@@ -169,6 +169,43 @@ TEST_F(InstallTypes, NoTypes) {
     }
 }
 
+TEST_F(InstallTypes, RegistryNamesMustBeOneKeyLevel) {
+    // Each would make keys the uninstaller refuses (and so leaves behind).
+    const struct {
+        const char* line;
+        const char* message; // null: accepted
+    } cases[] = {
+        {"Title=Quorvale Demo", nullptr},
+        {"Executable=QVDEMO.EXE", nullptr},
+        {"Version=1.0.2", nullptr},
+        {"Title=Demo\\Extra", "[Registry Settings] Title \"Demo\\Extra\" cannot name a registry "
+                              "key: it holds a \"\\\"."},
+        {"Title=..", "[Registry Settings] Title \"..\" cannot name a registry key: it holds "
+                     "\"..\"."},
+        {"Company=..\\..\\Microsoft", "[Registry Settings] Company \"..\\..\\Microsoft\" cannot "
+                                      "name a registry key: it holds a \"\\\"."},
+        {"Executable=../GAME.EXE", "[Registry Settings] Executable \"../GAME.EXE\" cannot name a "
+                                   "registry key: it holds a \"/\"."},
+        {"Version=1\x01", "[Registry Settings] Version \"1\x01\" cannot name a registry key: it "
+                          "holds a control character."},
+    };
+    for (const auto& c : cases) {
+        write("install.ini", std::string("[Registry Settings]\n") + c.line + "\n");
+        loadScript();
+        messages.clear();
+        EXPECT_EQ(checkRegistryNames(), c.message ? 0 : 1) << c.line;
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u) << c.line;
+            EXPECT_EQ(messages[0], std::string("The install script's ") + c.message +
+                                       "\nNothing was installed.");
+        } else {
+            EXPECT_TRUE(messages.empty()) << c.line;
+        }
+        settingsClose();
+        db_exit();
+    }
+}
+
 TEST_F(InstallTypes, FifteenTypesButNotSixteen) {
     for (int n : {15, 16, 17}) {
         std::string list;

@@ -1,7 +1,3 @@
-// The installation behind the panels, through a test side of the screen
-// seam: the checks of Next, the copy block by block with its polls and
-// progress, the cancel question answered yes and no, every failure of the
-// copy, and the count of failures.
 #include "tests/install/fixture.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -170,6 +166,8 @@ protected:
 
 TEST_F(Panels, NextBuildsTheDestinationOrRefuses) {
     const std::string tooLong(300, 'x');
+    fs::create_directories(tmp / "e");
+    fs::create_directory_symlink(tmp / "e", root / "dosdevices" / "e:");
     struct Case {
         int type;
         const char* text;
@@ -179,6 +177,8 @@ TEST_F(Panels, NextBuildsTheDestinationOrRefuses) {
         {0, "\\GAMES\\X", "C:\\GAMES\\X", nullptr},
         {0, "GAMES\\X", "C:\\GAMES\\X", nullptr},
         {0, "c:\\ok", "c:\\ok", nullptr},
+        {0, "C:/GAMES//Y/", "C:\\GAMES\\Y", nullptr}, // "/" separates too
+        {0, "C:GAMES\\Z", "C:\\GAMES\\Z", nullptr},
         {1, "E:\\X", "E:\\X", nullptr}, // 10 bytes x 1.13 fit in E's 1000
         {0, "e:\\x", nullptr, "Drive e: is too small."},
         {0, "Q:\\X", nullptr, "No such drive."},
@@ -367,20 +367,87 @@ TEST_F(Panels, WriteFailureRemovesThePartialFile) {
 }
 
 TEST_F(Panels, TheSourceItselfIsNeverEmptied) {
-    // Installing into the CD's own folder (drive D): the copy would truncate
-    // its source.
-    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
-        *b = 500000000u;
-        return HOST_OK;
-    });
-    initDriveSizes();
-    ASSERT_EQ(installPanelNext(1, 0, "D:\\"), 1);
+    // Next refuses the CD (below); the copy still never truncates its source
+    // when the destination is the CD's own folder.
+    installType = 1;
+    std::snprintf(destPath, INST_PATH_LEN, "D:\\");
     std::string before = read(cd / "README.TXT");
     transferFiles();
     EXPECT_EQ(read(cd / "README.TXT"), before);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Cannot create D:\\README.TXT");
-    uninstClose();
+}
+
+TEST_F(Panels, NextRefusesPlacesNoProductMayHoldBeforeWritingAnything) {
+    // Every drive has room, the CD too (a type of size 0 fits a CD's 0 bytes).
+    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
+        *b = 500000000u;
+        return HOST_OK;
+    });
+    initDriveSizes();
+    fs::create_directory_symlink("/", root / "dosdevices" / "z:");
+    qvtest::Snapshot before = qvtest::snapshotTree(root), cdBefore = qvtest::snapshotTree(cd);
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"C:\\", "it is the root of drive C:"},
+        {"\\", "it is the root of drive C:"},
+        {"C:\\WINDOWS", "it is the Windows folder, lies in it or holds it"},
+        {"c:/windows/system", "it is the Windows folder, lies in it or holds it"},
+        {"C:\\WINDOWS\\Start Menu\\Programs\\Test Game",
+         "it is the Windows folder, lies in it or holds it"},
+        {"D:\\", "it is the root of drive D:"},
+        {"D:\\GAME", "it is on the CD (drive D:)"},
+        {"Z:\\tmp\\GAME", "it lies outside the machine (its drive shows the host's own folders)"},
+        {"C:\\GAMES\\..\\WINDOWS", "it climbs with \"..\""},
+        {"C:\\GA\x01ME", "it holds a control character"},
+        {"C:\\GAME\tS", "it holds a control character"},
+        {"C:\\GA?ME", "it holds the character ?, which no Windows name may hold"},
+        {"C:\\A:B", "it holds the character :, which no Windows name may hold"},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        EXPECT_EQ(installPanelNext(1, 0, c.text), 0) << c.text;
+        ASSERT_EQ(messages.size(), 1u) << c.text;
+        EXPECT_NE(messages[0].find(std::string(": ") + c.why + ".\nChoose another folder."),
+                  std::string::npos)
+            << c.text << ": " << messages[0];
+        EXPECT_FALSE(uninstIsOpen()) << c.text;
+    }
+    EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(root)), "");
+    EXPECT_EQ(qvtest::snapshotDiff(cdBefore, qvtest::snapshotTree(cd)), "");
+}
+
+TEST_F(Panels, AnotherProductsFolderIsRefusedAndTheSameProductReinstalls) {
+    fs::create_directories(driveC / "GAME");
+    write("other.log", "Quorvale Uninstaller\r\nProgram: Other Game\r\n-- Log Begin --\r\n"
+                       "Copied C:\\GAME\\OTHER.EXE\r\n-- Log End--\r\n");
+    fs::copy_file(cd / "other.log", driveC / "GAME" / "uninst.log");
+    EXPECT_EQ(installPanelNext(0, 0, "\\GAME"), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The folder C:\\GAME cannot hold this product: it holds Other Game (its "
+                           "uninstall log); remove that product first.\nChoose another folder.");
+    EXPECT_FALSE(uninstIsOpen());
+    EXPECT_EQ(read(driveC / "GAME" / "uninst.log"), read(cd / "other.log"));
+
+    // The same product again: its earlier entries are carried, each once.
+    fs::remove_all(driveC / "GAME");
+    messages.clear();
+    next(1);
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    const std::string first = log();
+    next(0);
+    EXPECT_TRUE(messages.empty()) << messages[0]; // its own files: no question
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    const std::string second = log();
+    for (const char* entry : {"MadeDir C:\\GAME\r\n", "Copied C:\\GAME\\README.TXT\r\n"}) {
+        size_t at = second.find(entry);
+        ASSERT_NE(at, std::string::npos) << entry << second;
+        EXPECT_EQ(second.find(entry, at + 1), std::string::npos) << entry << second;
+    }
+    EXPECT_NE(second.find("Copied C:\\GAME\\GAME.EXE\r\n"), std::string::npos);
+    EXPECT_NE(first, second);
 }
 
 // The roll-back removes what the installation made in this process, with
@@ -458,6 +525,30 @@ TEST_F(Panels, RollBackLeavesNothingOrNamesWhatIsLeft) {
             break; // the registry keeps this case's entries
         }
     }
+}
+
+TEST_F(Panels, UserFilesAreAskedAboutKeptAsideAndPutBackByTheRollBack) {
+    fs::create_directories(driveC / "GAME" / "DATA");
+    std::ofstream(driveC / "GAME" / "README.TXT", std::ios::binary) << "the user's own";
+    std::ofstream(driveC / "GAME" / "DATA" / "EMPTY.SAV", std::ios::binary) << "saved game";
+    qvtest::Snapshot before = qvtest::snapshotTree(root);
+
+    panelsSetReplaceAnswer(0); // setup /S without /OVERWRITE
+    EXPECT_EQ(installPanelNext(0, 0, "\\GAME"), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "C:\\GAME already holds 2 files that this product would replace but "
+                           "did not install (README.TXT, ...); nothing was installed. /OVERWRITE "
+                           "keeps them aside, and the uninstall puts them back.");
+    EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(root)), "");
+
+    panelsSetReplaceAnswer(1);
+    next();
+    panelsSetReplaceAnswer(-1);
+    s.cancelAtPoll = 8; // in BIG.DAT, after README.TXT was replaced
+    s.answerYes = true;
+    EXPECT_EQ(panelInstalling(), PANEL_QUIT);
+    EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(root)), "");
+}
 }
 
 } // namespace

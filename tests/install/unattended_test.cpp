@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 const char* kScript = R"([Install]
 Title=Test Game
 DefaultDirectory=\TESTGAME
-InstallTypes=Typical, Full, Liar, Stream
+InstallTypes=Typical, Full, Liar, Stream, Nothing
 [Typical]
 List=TYP%os%.LST
 FullName=Typical (%.1f MB)
@@ -47,6 +47,8 @@ List=LIAR.LST
 FullName=Understated (%.1f MB)
 [Stream]
 List=STREAM.LST
+[Nothing]
+List=NOTHING.LST
 [Registry Settings]
 Title=Test Game
 Company=Quorvale
@@ -164,6 +166,8 @@ protected:
         // A list that claims 1000 bytes and copies 600 KiB.
         writeFile(pack / "LIAR.LST", "s=1000\nf=README.TXT\nf=BIG.DAT\nf=GAME.EXE\n");
         writeFile(pack / "STREAM.LST", "s=100000\nf=README.TXT\nf=STREAM.DAT\nf=GAME.EXE\n");
+        // A type that claims 0 bytes: even a CD (0 bytes free) has room for it.
+        writeFile(pack / "NOTHING.LST", "s=0\nf=README.TXT\n");
         fs::copy_file(QVUNINST_BIN, pack / "QVUNINST.EXE");
         // The screen's font, for the runs on the (headless) screen.
         texttest::FontFile font{7, 1, {}};
@@ -396,15 +400,18 @@ TEST_F(Unattended, DefaultsAndUsage) {
     } cases[] = {
         {{"/S", "/TYPE=Huge"},
          2,
-         "no install type 'Huge' (the types: Typical, Full, Liar, Stream)"},
+         "no install type 'Huge' (the types: Typical, Full, Liar, Stream, Nothing)"},
         {{"/TYPE=Full"}, 2, "add /S"},
         {{"/S", "/D="}, 2, "/D= needs a folder"},
         {{"/S", "/S"}, 2, "/S is given twice"},
         {{"/X"}, 2, "unknown argument '/X'"},
-        {{"--help"}, 0, "setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=folder]"},
-        {{"/?"}, 0, "setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=folder]"},
+        {{"--help"}, 0, "setup /S [/ACCEPTLICENSE] [/OVERWRITE] [/TYPE=name] [/D=folder]"},
+        {{"/?"}, 0, "setup /S [/ACCEPTLICENSE] [/OVERWRITE] [/TYPE=name] [/D=folder]"},
         {{"/ACCEPTLICENSE"}, 2, "/ACCEPTLICENSE is for an unattended install"},
         {{"/S", "/ACCEPTLICENSE", "/acceptlicense"}, 2, "/ACCEPTLICENSE is given twice"},
+        {{"/OVERWRITE"}, 2, "/OVERWRITE is for an unattended install"},
+        {{"/S", "/OVERWRITE", "/overwrite"}, 2, "/OVERWRITE is given twice"},
+        {{"/VERIFY", "/OVERWRITE"}, 2, "/VERIFY takes no other switch"},
         {{"--version"}, 0, "setup (Quorvale CD kit) " QV_VERSION},
         {{"/S", "/D=Q:\\GAME"}, 1, "setup: That drive does not exist."},
     };
@@ -427,25 +434,141 @@ TEST_F(Unattended, NoInstallDatNamesBothFolders) {
 }
 
 TEST_F(Unattended, InterruptDuringTheCopyRollsEverythingBack) {
-    // The CD's STREAM.DAT is a pipe the test feeds, so Ctrl+C arrives in the
-    // middle of the copy whatever the machine's speed.
-    ASSERT_EQ(mkfifo((cd / "STREAM.DAT").c_str(), 0644), 0);
-    pid_t pid =
-        spawn({setup.string(), "/S", "/TYPE=Stream"}, elsewhere, tmp / "out.txt", tmp / "err.txt");
-    ASSERT_GT(pid, 0);
-    int fd = open((cd / "STREAM.DAT").c_str(), O_WRONLY); // waits for the copy to open it
-    ASSERT_GE(fd, 0);
-    std::string block(8192, 's');
-    ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
-    kill(pid, SIGINT);
-    ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
-    close(fd);
-    EXPECT_EQ(waitFor(pid), 3);
-    std::string out = qvtest::readWhole(tmp / "out.txt");
-    EXPECT_NE(out.find("Interrupted: the installation is cancelled and rolled back."),
+    // Into a new folder, and into one with the user's README.TXT (kept aside
+    // with /OVERWRITE, then put back by the roll-back).
+    for (bool userFile : {false, true}) {
+        if (userFile) {
+            writeFile(c / "TESTGAME" / "README.TXT", "the user's own");
+            before = snapshot();
+        }
+        // The CD's STREAM.DAT is a pipe the test feeds, so Ctrl+C arrives in
+        // the middle of the copy whatever the machine's speed.
+        fs::remove(cd / "STREAM.DAT");
+        ASSERT_EQ(mkfifo((cd / "STREAM.DAT").c_str(), 0644), 0);
+        std::vector<std::string> args = {setup.string(), "/S", "/TYPE=Stream"};
+        if (userFile) args.push_back("/OVERWRITE");
+        pid_t pid = spawn(args, elsewhere, tmp / "out.txt", tmp / "err.txt");
+        ASSERT_GT(pid, 0);
+        int fd = open((cd / "STREAM.DAT").c_str(), O_WRONLY); // waits for the copy to open it
+        ASSERT_GE(fd, 0);
+        std::string block(8192, 's');
+        ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+        if (userFile) {
+            EXPECT_EQ(qvtest::readWhole(c / "TESTGAME" / ".qvkept" / "README.TXT"),
+                      "the user's own");
+        }
+        kill(pid, SIGINT);
+        ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+        close(fd);
+        EXPECT_EQ(waitFor(pid), 3);
+        std::string out = qvtest::readWhole(tmp / "out.txt");
+        EXPECT_NE(out.find("Interrupted: the installation is cancelled and rolled back."),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Cancelled: everything was rolled back."), std::string::npos) << out;
+        EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "") << userFile;
+    }
+}
+
+TEST_F(Unattended, RefusedDestinationsWriteNothingAndSayWhy) {
+    // The CD (drive D: while no drive covers its folder), which has room for
+    // a type of 0 bytes.
+    Result r = install({"/S", "/TYPE=Nothing", "/D=D:\\GAME"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(": it is on the CD (drive D:)"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(cd / "GAME"));
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
+
+    // Drives as a user may map them: z: the host's root, h: a home folder;
+    // and a folder that holds another product.
+    fs::path home = tmp / "home";
+    fs::create_directories(home);
+    fs::create_directory_symlink("/", root / "dosdevices" / "z:");
+    fs::create_directory_symlink(home, root / "dosdevices" / "h:");
+    std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    writeFile(c / "OTHER" / "uninst.log",
+              "Quorvale Uninstaller Version 1.0 (Jul 10 1997)\r\nProgram: Other Game\r\n"
+              "-- Log Begin --\r\nCopied C:\\OTHER\\OTHER.EXE\r\n-- Log End--\r\n");
+    std::string tmpDos = "Z:" + tmp.string();
+    for (char& ch : tmpDos)
+        if (ch == '/') ch = '\\';
+    Snapshot machine = snapshot();
+    const struct {
+        std::vector<std::string> args;
+        const char* why;
+    } cases[] = {
+        {{"/D=C:\\"}, "it is the root of drive C:"},
+        {{"/D=C:\\WINDOWS"}, "it is the Windows folder, lies in it or holds it"},
+        {{"/D=C:\\WINDOWS\\SYSTEM"}, "it is the Windows folder, lies in it or holds it"},
+        {{"/D=C:\\WINDOWS\\Start", "Menu\\Programs"}, "it is the Windows folder"},
+        {{"/D=C:\\WINDOWS\\Start", "Menu\\Programs\\Test", "Game"}, "it is the Windows folder"},
+        {{"/D=" + tmpDos + "\\GAME"}, "it lies outside the machine"},
+        {{"/D=H:\\GAME"}, "it lies outside the machine"},
+        {{"/D=C:\\GAMES\\..\\WINDOWS"}, "it climbs with \"..\""},
+        {{"/D=C:\\GA\x01ME"}, "it holds a control character"},
+        {{"/D=C:\\OTHER"}, "it holds Other Game (its uninstall log); remove that product first"},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::string> args = {"/S"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        r = install(args);
+        EXPECT_EQ(r.status, 1) << k.args.back() << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(std::string(": ") + k.why), std::string::npos) << k.why << "\n"
+                                                                            << r.err;
+        EXPECT_NE(r.out.find("Nothing was installed."), std::string::npos) << r.out;
+        EXPECT_EQ(qvtest::snapshotDiff(machine, snapshot()), "") << k.args.back();
+    }
+    EXPECT_FALSE(fs::exists(tmp / "GAME"));
+    EXPECT_TRUE(fs::is_empty(home));
+    setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST_F(Unattended, ForwardSlashesSeparateAndTheFolderIsTakenInItsNormalForm) {
+    Result r = install({"/S", "/D=C:/GAMES//QV/"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Installed into C:\\GAMES\\QV"), std::string::npos) << r.out;
+    EXPECT_EQ(qvtest::readWhole(c / "GAMES" / "QV" / "GAME.EXE"),
+              qvtest::readWhole(cd / "GAME.EXE"));
+    EXPECT_NE(qvtest::readWhole(root / "registry.reg")
+                  .find("qvuninst.exe -fC:\\\\GAMES\\\\QV\\\\uninst.log\""),
+              std::string::npos);
+    EXPECT_EQ(uninstall(), 0);
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
+}
+
+TEST_F(Unattended, TheUsersFilesInTheFolderAreKeptThroughInstallReinstallAndUninstall) {
+    writeFile(c / "MYDOCS" / "README.TXT", "the user's own");
+    writeFile(c / "MYDOCS" / "NOTES.TXT", "notes");
+    before = snapshot();
+    Result r = install({"/S", "/D=C:\\MYDOCS"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("setup: C:\\MYDOCS already holds 1 file that this product would replace "
+                         "but did not install (README.TXT); nothing was installed. /OVERWRITE "
+                         "keeps them aside"),
               std::string::npos)
-        << out;
-    EXPECT_NE(out.find("Cancelled: everything was rolled back."), std::string::npos) << out;
+        << r.err;
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
+
+    r = install({"/S", "/OVERWRITE", "/D=C:\\MYDOCS"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Keeping 1 file aside"), std::string::npos) << r.out;
+    EXPECT_EQ(qvtest::readWhole(c / "MYDOCS" / "README.TXT"), qvtest::readWhole(cd / "README.TXT"));
+    EXPECT_EQ(qvtest::readWhole(c / "MYDOCS" / ".qvkept" / "README.TXT"), "the user's own");
+    std::vector<std::string> log = entries(c / "MYDOCS" / "uninst.log");
+    auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line); };
+    EXPECT_LT(at("KeptFile C:\\MYDOCS\\README.TXT"), at("Copied C:\\MYDOCS\\README.TXT"));
+    EXPECT_NE(at("Copied C:\\MYDOCS\\README.TXT"), log.end());
+
+    // The same product again, another type: its own files need no switch,
+    // and what it kept aside stays kept.
+    r = install({"/S", "/TYPE=Full", "/D=C:\\MYDOCS"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(qvtest::readWhole(c / "MYDOCS" / ".qvkept" / "README.TXT"), "the user's own");
+    r = install({"/VERIFY"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+    EXPECT_EQ(uninstall(), 0);
     EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 

@@ -611,6 +611,7 @@ void checkStrings(LintContext& c) {
         std::string name = lintKeyName("Strings", s.key);
         const char* shownAs = s.newlines ? "setup shows \"*STRING ERROR!*\" in its place"
                                          : "setup shows nothing in its place";
+        if (!present && s.builtIn) continue; // setup shows its own text
         if (!present) {
             r->add(m.file, header, "[Strings] has no " + std::string(s.key) + ": " + shownAs);
             continue;

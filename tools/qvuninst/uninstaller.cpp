@@ -2,7 +2,7 @@
 // uninstaller.h).
 //
 // Index
-//   paths ............... resolve, resolveDos, trimSeps, isDriveRoot
+//   paths ............... resolveDos, isDriveRoot (the rules: places.h)
 //   key kinds ........... keyLevels, uninstKeyKind, uninstPathInside
 //   the product ......... Places, Run::identify
 //   judging ............. Run::judgeAll, Run::judgeKey, Run::judgePath
@@ -37,6 +37,7 @@
 #include "lib/host/host.h"
 #include "lib/host/registry.h"
 #include "lib/host/shortcut.h"
+#include "tools/qvuninst/places.h"
 #include "tools/qvuninst/regops.h"
 #include "tools/qvuninst/uninstlog.h"
 
@@ -46,28 +47,8 @@ namespace {
 
 // ---- Paths -------------------------------------------------------------------
 
-// Resolves a host path: symlinks and ".." of every existing parent folder,
-// the last component kept as it is (a symlink there is the entry itself).
-std::string resolve(const std::string& native) {
-    fs::path p(native);
-    std::error_code ec;
-    fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
-    if (ec) return "";
-    fs::path name = p.filename();
-    if (name.empty() || name == "." || name == "..") return parent.lexically_normal().string();
-    return (parent / name).string();
-}
-
-// DOS path -> resolved host path ("" when it cannot be mapped).
 std::string resolveDos(const std::string& dos) {
-    char out[HOST_PATH_MAX];
-    if (host_to_native(dos.c_str(), out, sizeof out) != HOST_OK) return "";
-    return resolve(out);
-}
-
-std::string trimSeps(std::string s) {
-    while (s.size() > 3 && host_is_sep(s.back())) s.pop_back();
-    return s;
+    return placeResolveDos(dos);
 }
 
 // True when a host path is the root folder of a drive (or lies outside every
@@ -75,7 +56,9 @@ std::string trimSeps(std::string s) {
 bool isDriveRoot(const std::string& native) {
     char dos[HOST_PATH_MAX];
     if (host_from_native(native.c_str(), dos, sizeof dos) != HOST_OK) return true;
-    return trimSeps(dos).size() <= 3;
+    std::string s = dos;
+    while (s.size() > 3 && host_is_sep(s.back())) s.pop_back();
+    return s.size() <= 3;
 }
 
 bool endsNoCase(const std::string& s, const char* suffix) {
@@ -138,16 +121,7 @@ std::string uninstLogArgument(const std::string& cmdline) {
 }
 
 int uninstPathInside(const std::string& p, const std::string& base, int orEqual) {
-    if (p.empty() || base.empty()) return 0;
-    auto normal = [](const std::string& s) {
-        std::string n = fs::path(s).lexically_normal().string();
-        while (n.size() > 1 && n.back() == '/') n.pop_back();
-        return n;
-    };
-    std::string a = normal(p), b = normal(base);
-    if (a == b) return orEqual ? 1 : 0;
-    if (b == "/") return a.size() > 1 && a[0] == '/' ? 1 : 0;
-    return a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/' ? 1 : 0;
+    return placeInside(p, base, orEqual);
 }
 
 UninstKeyKind uninstKeyKind(const std::string& keyPath, std::string* company, std::string* title) {
@@ -208,6 +182,7 @@ struct Item {
     std::string company;   // AddedRegKey: product keys' levels
     std::string title;     //
     bool deferred = false; // not empty yet: tried again once the log is gone
+    std::string kept;      // KeptFile: where the file is kept (DOS)
 };
 
 struct Run {
@@ -355,6 +330,19 @@ struct Run {
         refuse(it, "no menu entry of this product shows it");
     }
 
+    // A file kept aside: it goes back to a place inside the product's folder,
+    // from the product's kept folder, both through no link that leads out.
+    void judgeKept(Item& it) {
+        if (!placeOf(it)) return;
+        if (!uninstPathInside(it.native, pl.product, 0))
+            return refuse(it, "outside the product's folder");
+        it.kept = placeKeptPath(pl.productDos, it.e->path);
+        std::string kept, why;
+        if (it.kept.empty() || !uninstPlaceOf(it.kept, &kept, &why) ||
+            !uninstPathInside(kept, pl.product, 0))
+            return refuse(it, "its kept copy has no place in the product's folder");
+    }
+
     void judgeFolder(Item& it) {
         if (!placeOf(it)) return;
         if (uninstPathInside(it.native, pl.product, 1)) return;
@@ -424,6 +412,7 @@ struct Run {
             if (it.e->kind == ULOG_COPIED && placeOf(it) &&
                 !uninstPathInside(it.native, pl.product, 0))
                 refuse(it, "outside the product's folder");
+            if (it.e->kind == ULOG_KEPTFILE) judgeKept(it);
         }
         for (Item& it : items) {
             if (it.e->kind == ULOG_DESKTOPICON) judgeDesktopIcon(it);
@@ -461,6 +450,16 @@ struct Run {
                 if (host_remove(e.path.c_str()) != HOST_OK)
                     return fail(it, strerror(host_last_errno()));
                 return done(it);
+            }
+            case ULOG_KEPTFILE: {
+                // The product's copy went first (it is logged after this).
+                int rc = placePutBack(it.kept, e.path);
+                if (rc == HOST_OK) return done(it);
+                if (rc == HOST_EEXIST) return fail(it, "a file stands where it goes back");
+                if (rc != HOST_ENOENT) return fail(it, "it cannot be moved back from " + it.kept);
+                it.out = LEFT;
+                return problem("Could not put back", e.path,
+                               "its kept copy " + it.kept + " is gone");
             }
             case ULOG_DESKTOPENTRY:
             case ULOG_DESKTOPICON: {
@@ -619,7 +618,7 @@ int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why, const 
         *why = std::string("The uninstall log ") + logPath + " names no place on this machine";
         return UNINST_NOLOG;
     }
-    pl->log = resolve(native);
+    pl->log = placeResolve(native);
     pl->product = fs::path(pl->log).parent_path().string();
     if (host_from_native(pl->log.c_str(), dos, sizeof dos) != HOST_OK) {
         *why = std::string("The uninstall log ") + logPath + " lies on no drive of this machine";
@@ -644,15 +643,15 @@ int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why, const 
     char win[HOST_PATH_MAX];
     if (host_windows_dir(win, sizeof win) >= 0) pl->windows = resolveDos(win);
     std::string programsDos;
-    if (regopProgramsDir(&programsDos)) pl->programs = resolveDos(trimSeps(programsDos));
-    auto overlaps = [&](const std::string& system) {
-        return !system.empty() && (uninstPathInside(system, pl->product, 1) ||
-                                   uninstPathInside(pl->product, system, 1));
-    };
-    if (isDriveRoot(pl->product) || overlaps(pl->windows) || overlaps(pl->programs) ||
-        !host_native_in_machine(pl->product.c_str())) {
+    if (regopProgramsDir(&programsDos)) {
+        while (programsDos.size() > 3 && host_is_sep(programsDos.back())) programsDos.pop_back();
+        pl->programs = resolveDos(programsDos);
+    }
+    // The one rule of where a product may lie, the installer's too.
+    std::string refusal = placeRefusal(pl->product);
+    if (!refusal.empty()) {
         *why = "The uninstall log " + pl->logDos + " lies in " + pl->productDos +
-               ", which is no product's folder";
+               ", which is no product's folder (" + refusal + ")";
         return UNINST_BADLOG;
     }
     return UNINST_DONE;

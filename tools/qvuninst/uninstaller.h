@@ -21,7 +21,9 @@
 //     nothing is removed (UNINST_NOREGISTRY).
 //  2. The log's entries, last first: Copied files, MadeShortcut files,
 //     MadeDesktopEntry and MadeDesktopIcon files of the user's desktop menu,
-//     MadeDir directories (only when empty), AddedRegKey keys (only when they
+//     KeptFile files put back from the product's kept folder (places.h; the
+//     product's copy, logged after it, is gone by then), MadeDir directories
+//     (only when empty), AddedRegKey keys (only when they
 //     hold no subkeys and no values but the ones the installer writes). An
 //     entry already gone counts as removed. The product's own Uninstall entry
 //     waits for step 4.
@@ -42,6 +44,7 @@
 // resolved; the entry's own name is not followed) lies inside the machine
 // (host_native_in_machine) and
 //   - Copied: inside the product's folder;
+//   - KeptFile: inside the product's folder, and its kept copy too;
 //   - MadeShortcut: inside the Programs folder, named .lnk, and a shortcut
 //     whose target lies inside the product's folder (one that starts another
 //     program is kept as another product's);
@@ -69,9 +72,10 @@
 // stay removable one after the other. Such items stay after the other
 // product is removed too, unless its own log names them (it did not make
 // them), so two editions removed one after the other can leave an empty
-// product key and Start-menu folder behind. A log in a drive's root, in the Windows or
-// the Programs folder (or in a folder holding one of them), or outside the
-// machine is refused as a whole, and so is a damaged log (see uninstlog.h):
+// product key and Start-menu folder behind. A log in a folder that can hold
+// no product (places.h: a drive's root, the Windows, Programs or Start menu
+// folder or one holding them, the CD, outside the machine) is refused as a
+// whole, and so is a damaged log (see uninstlog.h):
 // nothing is removed then.
 #pragma once
 
@@ -139,6 +143,8 @@ enum UninstKeyKind {
 UninstKeyKind uninstKeyKind(const std::string& keyPath, std::string* company, std::string* title);
 
 // ---- Shared with setup /VERIFY and /REPAIR ---------------------------------------
+// (Where a product may lie at all is the rule of places.h, which
+// uninstLocate applies to the log's folder and setup to its destination.)
 
 // Where a product lies, found from its uninstall log.
 struct UninstPlaces {
@@ -154,9 +160,9 @@ int uninstReadLog(const char* logPath, std::string* text, UninstLog* log, std::s
 
 // The product's places from its log's path: the folder that holds the log
 // is the product's. UNINST_DONE; UNINST_NOLOG when the path maps to no
-// drive; UNINST_BADLOG when that folder is a drive's root, the Windows or
-// Programs folder (or holds one of them) or lies outside the machine. *why
-// is a sentence naming the log.
+// drive; UNINST_BADLOG when that folder can hold no product (placeRefusal:
+// a drive's root, the Windows, Programs or Start menu folder or one holding
+// them, the CD, outside the machine). *why is a sentence naming the log.
 // With productDos, that folder is the product's instead (see uninstRunFor).
 int uninstLocate(const char* logPath, UninstPlaces* places, std::string* why,
                  const char* productDos = nullptr);

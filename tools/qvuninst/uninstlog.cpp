@@ -24,6 +24,7 @@ constexpr Keyword kKeywords[] = {
     {"MadeShortcut", ULOG_MADESHORTCUT},
     {"MadeDesktopIcon", ULOG_DESKTOPICON},
     {"MadeDesktopEntry", ULOG_DESKTOPENTRY},
+    {"KeptFile", ULOG_KEPTFILE},
 };
 
 bool startsNoCase(const std::string& s, const char* prefix) {

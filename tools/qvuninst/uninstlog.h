@@ -35,6 +35,8 @@ enum UlogKind {
     ULOG_MADESHORTCUT, // a shortcut file
     ULOG_DESKTOPICON,  // an icon of the user's desktop menu (a host path)
     ULOG_DESKTOPENTRY, // an entry of the user's desktop menu (a host path)
+    ULOG_KEPTFILE,     // a file that was there before, kept aside below the product's
+                       // folder (places.h) while the product's copy stands in its place
 };
 
 struct UlogEntry {

@@ -6,8 +6,12 @@
 //   the target system would write; readers accept a bare LF as well.
 // - An entry longer than 511 characters is dropped, not cut (a cut path would
 //   name another file), and the drop is reported on the debug channel.
-// - moveFile removes a partial destination after a failed copy, and treats a
-//   move onto the same file (an installation into the root of drive C, or a
+// - Nothing is written through a link planted at a log's name: the
+//   temporary log is made anew (host_fopen_new: what stands at its name is
+//   removed, the file is created exclusively), and moveFile writes a new file
+//   beside the destination and renames it into place (host_replace_open), so
+//   a failed move leaves the destination as it was.
+// - moveFile treats a move onto the same file (an installation into the root of drive C, or a
 //   destination reached through a folder link) as done instead of truncating
 //   the only copy: the files themselves are compared (device and inode), not
 //   their path texts.
@@ -30,6 +34,7 @@
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/host/host.h"
+#include "lib/host/replace.h"
 #include "lib/host/video.h"
 
 namespace {
@@ -89,7 +94,7 @@ int uninstCreate(const char* title, const char* destination) {
         finalPath[0] = '\0';
     chooseTempPath();
 
-    fp = host_fopen(tempPath, "wb");
+    fp = host_fopen_new(tempPath);
     if (!fp) {
         instDebugPrintf("Couldn't create uninstall log %s\n", tempPath);
         host_unlock_named(tempLock);
@@ -154,12 +159,13 @@ int uninstClose(void) {
 }
 
 int moveFile(const char* source, const char* destination) {
-    if (host_same_file(source, destination)) return 1; // already in place
+    // Already in place; a link standing at the destination is replaced instead.
+    if (!host_is_link(destination) && host_same_file(source, destination)) return 1;
 
     FILE* in = host_fopen(source, "rb");
     if (!in) return 0;
-    FILE* out = host_fopen(destination, "wb");
-    if (!out) {
+    HostReplace out;
+    if (host_replace_open(destination, 0, &out) != HOST_OK) {
         fclose(in);
         return 0;
     }
@@ -171,16 +177,16 @@ int moveFile(const char* source, const char* destination) {
             ok = !ferror(in);
             break;
         }
-        if (fwrite(block, 1, got, out) != got) {
+        if (fwrite(block, 1, got, out.fp) != got) {
             ok = false;
             break;
         }
     }
     fclose(in);
-    if (fclose(out) != 0) ok = false;
     if (!ok) {
-        host_remove(destination);
+        host_replace_abort(&out);
         return 0;
     }
+    if (host_replace_commit(&out) != HOST_OK) return 0;
     return host_remove(source) == HOST_OK ? 1 : 0;
 }

@@ -38,7 +38,8 @@ constexpr size_t UNINST_ENTRY_SIZE = 512; // a formatted entry: at most 511 char
 constexpr const char* UNINST_DESKTOP_ICON = "MadeDesktopIcon";
 constexpr const char* UNINST_DESKTOP_ENTRY = "MadeDesktopEntry";
 
-// Opens the temporary log (replacing an old one) and writes the header.
+// Opens the temporary log (a new file: an old one, or a link standing at its
+// name, is removed first) and writes the header.
 // finalPath becomes destination\uninst.log. 0 when the file cannot be created:
 // entries are then dropped and uninstClose does nothing.
 int uninstCreate(const char* title, const char* destination);
@@ -59,9 +60,11 @@ int uninstIsOpen(void);
 // ErrMovingUninst when the move fails. Always 1.
 int uninstClose(void);
 
-// Copies source to destination byte for byte in 4096-byte blocks, then removes
-// the source. 0 when anything fails: the source is then kept (a partial
-// destination is removed; a complete one stays when only the removal failed).
+// Copies source to destination byte for byte in 4096-byte blocks, into a new
+// file renamed over the destination (a link standing there is replaced, not
+// written through), then removes the source. 0 when anything fails: the
+// source is then kept (the destination stays as it was; a complete one
+// stays when only the removal failed).
 // Moving a file onto itself (the same file, under any name) keeps it and
 // returns 1.
 int moveFile(const char* source, const char* destination);

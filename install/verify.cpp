@@ -147,7 +147,7 @@ bool sameContent(FILE* a, FILE* b) {
 }
 
 FileState checkFile(const Checked& c) {
-    FILE* src = host_fopen(c.source.c_str(), "rb");
+    FILE* src = host_fopen_inside(c.source.c_str(), sourcePath[0] ? sourcePath : nullptr);
     if (!src) {
         unattendedMessage(
             ("the CD's " + c.source + " cannot be read: " + std::strerror(host_last_errno()))

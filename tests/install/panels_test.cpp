@@ -89,7 +89,7 @@ const char* kScript = "[Install]\n"
                       "DriveListEntry=%c: %u MB\n";
 
 // Free space of the fake machine: C has plenty, E little, others none.
-int fakeFree(char letter, uint32_t* bytes) {
+int fakeFree(char letter, uint64_t* bytes) {
     switch (letter) {
         case 'C':
             *bytes = 500000000u;
@@ -205,7 +205,7 @@ TEST_F(Panels, NextBuildsTheDestinationOrRefuses) {
 }
 
 TEST_F(Panels, NextWithoutAnyDriveRefuses) {
-    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
+    instSetFreeSpaceFunc([](char, uint64_t* b) -> int {
         *b = 0;
         return HOST_OK;
     });
@@ -317,10 +317,10 @@ TEST_F(Panels, EveryFailureOfTheCopyIsShownAndCounted) {
     EXPECT_EQ(installFailures(), 6);
     uninstClose();
     std::string l = log();
-    // The unreadable source stays logged (its empty copy is removed on
-    // uninstall); a file that could not be created is not.
+    // The unreadable source stays logged, but no empty copy takes its
+    // name; a file that could not be created is not logged.
     EXPECT_NE(l.find("Copied C:\\GAME\\MISSING.TXT"), std::string::npos);
-    EXPECT_TRUE(fs::exists(installed("MISSING.TXT")));
+    EXPECT_FALSE(fs::exists(installed("MISSING.TXT")));
     EXPECT_EQ(l.find("A.TXT"), std::string::npos);
     EXPECT_NE(l.find("Copied C:\\GAME\\README.TXT"), std::string::npos);
     EXPECT_FALSE(fs::exists(driveC / "ELSEWHERE"));
@@ -366,7 +366,7 @@ TEST_F(Panels, WriteFailureRemovesThePartialFile) {
 TEST_F(Panels, TheSourceItselfIsNeverEmptied) {
     // Installing into the CD's own folder (drive D): the copy would truncate
     // its source.
-    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
+    instSetFreeSpaceFunc([](char, uint64_t* b) -> int {
         *b = 500000000u;
         return HOST_OK;
     });

@@ -8,6 +8,9 @@
 #include <vector>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "tests/support/tree_snapshot.h"
 
 #include "install/instsys.h"
 #include "install/panels.h"
@@ -401,6 +404,73 @@ TEST_F(Panels, RollBackWithoutAnUninstallEntryRemovesTheFiles) {
     ASSERT_TRUE(fs::exists(installed("GAME.EXE")));
     rollBackInstall();
     EXPECT_FALSE(fs::exists(driveC / "GAME"));
+}
+
+// A reinstall over links planted at every name the installer writes (a
+// product file, the kept log, the temporary log, the Start-menu shortcut):
+// each is replaced by the installer's own file, nothing outside the machine
+// root is written, and a hard link's other name keeps its content.
+TEST_F(Panels, ReinstallReplacesPlantedLinksWithoutWritingThroughThem) {
+    next();
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    fs::path outside = tmp / "outside";
+    fs::create_directories(outside);
+    fs::path lnk = driveC / "WINDOWS/Start Menu/Programs/Test Game/Test Game.lnk";
+    const fs::path planted[] = {installed("GAME.EXE"), installed("uninst.log"),
+                                driveC / "uninst.log", lnk};
+    int i = 0;
+    for (const fs::path& p : planted) {
+        fs::path victim = outside / ("victim" + std::to_string(i++));
+        std::ofstream(victim) << "keep me";
+        fs::remove(p);
+        fs::create_symlink(victim, p);
+    }
+    fs::remove(installed("README.TXT"));
+    std::ofstream(outside / "hard") << "keep me";
+    fs::create_hard_link(outside / "hard", installed("README.TXT"));
+    qvtest::Snapshot before = qvtest::snapshotTree(outside);
+
+    messages.clear();
+    next();
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(installFailures(), 0);
+    EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(outside)), "");
+    for (const fs::path& p : {installed("GAME.EXE"), installed("uninst.log"), lnk})
+        EXPECT_FALSE(fs::is_symlink(p)) << p;
+    EXPECT_EQ(read(installed("GAME.EXE")), read(cd / "GAME.EXE"));
+    EXPECT_EQ(read(installed("README.TXT")), read(cd / "README.TXT"));
+    EXPECT_NE(log().find("-- Log End--"), std::string::npos);
+}
+
+// CD files that are no plain files of the CD are refused with ErrReadFile at
+// once: a FIFO (open() would wait for a writer for good), a link to a device
+// that never ends, links that lead out of the CD to a file or a folder.
+TEST_F(Panels, CdFilesThatAreNotPlainFilesOfTheCdAreRefused) {
+    fs::path outside = tmp / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "shadow") << "secret";
+    ASSERT_EQ(mkfifo((cd / "PIPE.DAT").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", cd / "ZERO.DAT");
+    fs::create_symlink(outside / "shadow", cd / "SHADOW.TXT");
+    fs::create_symlink(outside, cd / "ETC");
+    write("tiny.lst",
+          "s=10\nd=ETC\nf=PIPE.DAT\nf=ZERO.DAT\nf=SHADOW.TXT\nf=ETC\\shadow\nf=README.TXT\n");
+    settingsClose();
+    db_exit();
+    loadScript();
+    ASSERT_EQ(initInstTypes(), 1);
+    sourcePath[0] = 'D', sourcePath[1] = ':', sourcePath[2] = '\\', sourcePath[3] = '\0';
+    next(1);
+    transferFiles();
+    std::vector<std::string> expected = {"Cannot read PIPE.DAT", "Cannot read ZERO.DAT",
+                                         "Cannot read SHADOW.TXT", "Cannot read ETC\\shadow"};
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(installFailures(), 4);
+    for (const char* f : {"PIPE.DAT", "ZERO.DAT", "SHADOW.TXT", "ETC/shadow"})
+        EXPECT_FALSE(fs::exists(installed(f))) << f;
+    EXPECT_EQ(read(installed("README.TXT")), read(cd / "README.TXT"));
+    uninstClose();
 }
 
 } // namespace

@@ -127,7 +127,8 @@ int host_copy_source(const char* dos, const char* within) {
     std::string p, folder;
     int rc = host_map(dos, p);
     if (rc != HOST_OK) return rc;
-    if (within && !host_resolved_folder(within, folder)) return host_errno_result(host_last_errno());
+    if (within && !host_resolved_folder(within, folder))
+        return host_errno_result(host_last_errno());
     int fd = host_open_plain(p, folder);
     if (fd < 0) return fd;
     struct stat st;

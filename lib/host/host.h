@@ -5,7 +5,8 @@
 //   machine root .......... host_init, host_exit, host_root
 //   DOS paths ............. host_to_native, host_from_native, host_getcwd, host_chdir
 //   DOS path text ......... host_is_sep, host_has_dotdot, host_ieq, host_ieq_n
-//   files and folders ..... host_fopen, host_fopen_inside, host_fopen_new, host_remove, host_mkdir, host_rmdir,
+//   files and folders ..... host_fopen, host_fopen_inside, host_fopen_new, host_remove, host_mkdir,
+//   host_rmdir,
 //                           host_exists, host_is_dir, host_is_link, host_copy_mode, host_copy_file,
 //                           host_same_file, host_write_file
 //   the machine's places .. host_native_in_machine
@@ -176,8 +177,8 @@ int host_remove(const char* dos);
 int host_mkdir(const char* dos);
 // Removes an empty folder: HOST_ENOTEMPTY, HOST_ENOENT, HOST_EACCES.
 int host_rmdir(const char* dos);
-int host_exists(const char* dos); // 1 or 0 (any kind of entry)
-int host_is_dir(const char* dos); // 1 or 0
+int host_exists(const char* dos);  // 1 or 0 (any kind of entry)
+int host_is_dir(const char* dos);  // 1 or 0
 int host_is_link(const char* dos); // 1 when a symbolic link stands at the name, else 0
 // Adds the execute bits of src's mode to dst (src's x bits for user, group,
 // other, where dst has the matching read bit). Used after a copy.

@@ -4,7 +4,7 @@
 //   state and seam ...... currentState, the screen side, panelsSetUi
 //   install panel ....... installPanelNext
 //   file transfer ....... fileListEntryIsSafe, fileListReadLine, fileListOpen,
-//                         copyOneFile, transferFile, transferFiles
+//                         fileListLogBytes, copyOneFile, transferFile, transferFiles
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   outcome ............. installFailures, rollBackInstall
 //
@@ -89,6 +89,9 @@ namespace {
 
 constexpr int kPathSize = INST_PATH_LEN; // 260
 constexpr int kEscape = 27;
+// Room in the uninstall log for what follows the copy: registry keys, the
+// Start-menu folder and shortcuts, desktop entries and icons.
+constexpr size_t kLogReserve = 64 * UNINST_ENTRY_SIZE;
 
 int failures = 0;
 bool logOpened = false;
@@ -352,6 +355,22 @@ db_file* fileListOpen(int type) {
     return db_fopen(name, "rt");
 }
 
+uint64_t fileListLogBytes(int type) {
+    db_file* list = fileListOpen(type);
+    if (!list) return 0;
+    uint64_t total = 0;
+    size_t dest = std::strlen(destPath);
+    char line[kPathSize];
+    int r;
+    while ((r = fileListReadLine(list, line, sizeof line)) != 0) {
+        if (r < 0 || line[1] != '=' || (line[0] != 'd' && line[0] != 'f')) continue;
+        // The keyword, a space, destPath, a backslash, the entry, the line end.
+        total += uninstEntryBytes(line[0] == 'd' ? "MadeDir" : "Copied", line + 2) + dest + 1;
+    }
+    db_fclose(list);
+    return total;
+}
+
 int transferFile(const char* source, const char* entry, const char* dest, uint64_t* written,
                  uint32_t total) {
     Transfer t = {*written, total};
@@ -372,6 +391,20 @@ void transferFiles(void) {
         showStringBox("ErrFileList", nullptr);
         ui->progressClose();
         failures++;
+        return;
+    }
+    // The log must stay one the uninstaller reads: a list whose entries
+    // would take it past that is refused before anything is copied, and the
+    // installation is rolled back.
+    if (uninstIsOpen() &&
+        uninstLogBytes() + fileListLogBytes(installType) + kLogReserve > UNINST_LOG_MAX) {
+        sprintfBox("The file list of %s names more files than an uninstall log can hold "
+                   "(%zu bytes); nothing was copied.",
+                   type.name, UNINST_LOG_MAX);
+        db_fclose(list);
+        ui->progressClose();
+        failures++;
+        currentState = PANEL_QUIT;
         return;
     }
 

@@ -40,6 +40,7 @@
 namespace {
 
 FILE* fp;
+size_t bytes; // written to fp so far
 char tempPath[UNINST_PATH_SIZE];
 char finalPath[UNINST_PATH_SIZE];
 int tempLock = -1; // the named lock that keeps tempPath this run's
@@ -70,10 +71,12 @@ void chooseTempPath() {
 }
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kEndLine = "-- Log End--";
 
 void writeLine(const char* text) {
     fputs(text, fp);
     fputs(kLineEnd, fp);
+    bytes += strlen(text) + 2;
 }
 
 } // namespace
@@ -95,6 +98,7 @@ int uninstCreate(const char* title, const char* destination) {
     chooseTempPath();
 
     fp = host_fopen_new(tempPath);
+    bytes = 0;
     if (!fp) {
         instDebugPrintf("Couldn't create uninstall log %s\n", tempPath);
         host_unlock_named(tempLock);
@@ -135,6 +139,10 @@ int uninstLogEntry(const char* format, ...) {
         instDebugPrintf("Uninstall log entry too long (%d characters), not written\n", len);
         return len;
     }
+    if (fp && bytes + size_t(len) + 2 + strlen(kEndLine) + 2 > UNINST_LOG_MAX) {
+        instDebugPrintf("Uninstall log full (%zu bytes), entry not written: %s\n", bytes, entry);
+        return len;
+    }
     if (fp) {
         writeLine(entry);
         fflush(fp);
@@ -146,9 +154,17 @@ int uninstIsOpen(void) {
     return fp ? 1 : 0;
 }
 
+size_t uninstLogBytes(void) {
+    return fp ? bytes : 0;
+}
+
+size_t uninstEntryBytes(const char* keyword, const char* path) {
+    return strlen(keyword) + 1 + strlen(path) + strlen(kLineEnd);
+}
+
 int uninstClose(void) {
     if (!fp) return 1;
-    writeLine("-- Log End--");
+    writeLine(kEndLine);
     fclose(fp);
     fp = nullptr;
     if (!finalPath[0] || !moveFile(tempPath, finalPath))

@@ -31,8 +31,17 @@
 
 #include <cstddef>
 
-constexpr size_t UNINST_PATH_SIZE = 260;  // tempPath, finalPath
-constexpr size_t UNINST_ENTRY_SIZE = 512; // a formatted entry: at most 511 characters
+#include "tools/qvuninst/uninstlog.h"
+
+constexpr size_t UNINST_PATH_SIZE = 260; // tempPath, finalPath
+// A formatted entry: at most 511 characters, the longest line the
+// uninstaller reads.
+constexpr size_t UNINST_ENTRY_SIZE = ULOG_LINE_MAX + 1;
+// The whole log, its end line included, holds at most the bytes the
+// uninstaller (and setup /VERIFY) read: one bound for the writer and the
+// readers. An installation whose log would pass it is refused before
+// copying (transferFiles); an entry that would pass it is dropped.
+constexpr size_t UNINST_LOG_MAX = ULOG_SIZE_MAX;
 
 // Keywords of the desktop's items.
 constexpr const char* UNINST_DESKTOP_ICON = "MadeDesktopIcon";
@@ -46,7 +55,9 @@ int uninstCreate(const char* title, const char* destination);
 
 // Appends one entry and a line end when the log is open. Returns the length of
 // the formatted entry. An entry that does not fit 511 characters is dropped
-// rather than cut: a cut path would name some other file.
+// rather than cut: a cut path would name some other file; so is one that
+// would take the log past UNINST_LOG_MAX (the log stays one the uninstaller
+// reads).
 int uninstLogEntry(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -55,6 +66,12 @@ int uninstLogEntry(const char* format, ...)
 
 // 1 while a log is open (entries are written), 0 otherwise.
 int uninstIsOpen(void);
+
+// Bytes the open log holds so far (0 when none is open).
+size_t uninstLogBytes(void);
+// Bytes an entry of keyword and path takes in the log (keyword, a space,
+// the path and the line end).
+size_t uninstEntryBytes(const char* keyword, const char* path);
 
 // Writes the end line, closes the log and moves it to finalPath; shows
 // ErrMovingUninst when the move fails. Always 1.

@@ -406,6 +406,29 @@ TEST_F(Panels, RollBackWithoutAnUninstallEntryRemovesTheFiles) {
     EXPECT_FALSE(fs::exists(driveC / "GAME"));
 }
 
+// The log the installer writes must stay one the uninstaller reads: a list
+// whose entries would pass that bound is refused before anything is copied,
+// and the installation is rolled back.
+TEST_F(Panels, AListWhoseLogWouldPassTheUninstallersBoundIsRefusedBeforeCopying) {
+    std::string list = "s=10\nf=README.TXT\n";
+    std::string name(240, 'A');
+    size_t lines = UNINST_LOG_MAX / (sizeof "Copied C:\\GAME\\" + name.size()) + 1;
+    for (size_t i = 0; i < lines; i++) list += "f=" + name + std::to_string(i) + "\n";
+    write("tiny.lst", list);
+    settingsClose();
+    db_exit();
+    loadScript();
+    ASSERT_EQ(initInstTypes(), 1);
+    next(1);
+    EXPECT_EQ(panelInstalling(), PANEL_QUIT);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("more files than an uninstall log can hold"), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(s.polls, 0); // nothing was copied
+    EXPECT_FALSE(fs::exists(driveC / "GAME"));
+    EXPECT_FALSE(fs::exists(driveC / "uninst.log"));
+}
+
 // A reinstall over links planted at every name the installer writes (a
 // product file, the kept log, the temporary log, the Start-menu shortcut):
 // each is replaced by the installer's own file, nothing outside the machine

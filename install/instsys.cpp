@@ -3,8 +3,10 @@
 // uninstaller is placed by install/panels.)
 //
 // Decisions of our own:
-// - Free space above 4 GB is clamped to the largest 32-bit count (lib/host
-//   does the clamping), so a big drive is always offered.
+// - Free space is kept in 64 bits, so a type of 3.8 GB or more (its size
+//   times the allowance passes 4 GB) is installable on a big drive; a
+//   32-bit count clamped at 4 GB would never hold it. The display line
+//   still shows millions of bytes.
 // - DriveListEntry comes from the CD: it is checked (formatFits) before use,
 //   with %c/%d/%u-style or %lu-style conversions for the free space. A format
 //   that does not fit is replaced by "%c: %u MB".
@@ -44,10 +46,10 @@ constexpr int kDriveLineSize = 100;
 
 // ---- Drive tables --------------------------------------------------------
 
-instFreeSpaceFunc freeSpaceFunc = host_drive_free32;
+instFreeSpaceFunc freeSpaceFunc = host_drive_free;
 
 char drives[INST_MAX_DRIVES][3];
-uint32_t spaceFree[INST_MAX_DRIVES];
+uint64_t spaceFree[INST_MAX_DRIVES];
 int numDrives[INST_MAX_TYPES];
 char* driveList[INST_MAX_TYPES][INST_MAX_DRIVES];
 char driveListLetter[INST_MAX_TYPES][INST_MAX_DRIVES];
@@ -74,11 +76,11 @@ void formatDriveLine(char* out, size_t size, char letter, uint32_t mb) {
 
 // ---- Drives ----------------------------------------------------------------
 
-int getDiskFreeSpace(int drive, uint32_t* freeBytes) {
+int getDiskFreeSpace(int drive, uint64_t* freeBytes) {
     if (!freeBytes) return 0;
     *freeBytes = 0;
     if (drive < 1 || drive > 26) return 0;
-    uint32_t bytes = 0;
+    uint64_t bytes = 0;
     if (freeSpaceFunc(static_cast<char>('A' + drive - 1), &bytes) != HOST_OK) return 0;
     *freeBytes = bytes;
     return 1;
@@ -86,14 +88,18 @@ int getDiskFreeSpace(int drive, uint32_t* freeBytes) {
 
 instFreeSpaceFunc instSetFreeSpaceFunc(instFreeSpaceFunc f) {
     instFreeSpaceFunc old = freeSpaceFunc;
-    freeSpaceFunc = f ? f : host_drive_free32;
+    freeSpaceFunc = f ? f : host_drive_free;
     return old;
 }
 
-int getDriveInfo(char (*outDrives)[3], uint32_t* outFree) {
+int instHasRoom(uint64_t freeBytes, uint32_t typeSize) {
+    return static_cast<double>(freeBytes) >= static_cast<double>(typeSize) * INST_SIZE_ALLOWANCE;
+}
+
+int getDriveInfo(char (*outDrives)[3], uint64_t* outFree) {
     int n = 0;
     for (int d = 3; d <= 26; d++) {
-        uint32_t bytes = 0;
+        uint64_t bytes = 0;
         if (!getDiskFreeSpace(d, &bytes) || bytes == 0) continue;
         outDrives[n][0] = static_cast<char>('A' + d - 1);
         outDrives[n][1] = ':';
@@ -108,15 +114,16 @@ int initDriveSizes(void) {
     freeDriveSizes();
     int found = getDriveInfo(drives, spaceFree);
     for (int i = 0; i < found; i++)
-        instDebugPrintf("Drive %c has %lu space free\n", drives[i][0],
-                        static_cast<unsigned long>(spaceFree[i]));
+        instDebugPrintf("Drive %c has %llu space free\n", drives[i][0],
+                        static_cast<unsigned long long>(spaceFree[i]));
     int types = numInstTypes < INST_MAX_TYPES ? numInstTypes : INST_MAX_TYPES;
     for (int t = 0; t < types; t++) {
-        double needed = static_cast<double>(instTypes[t].size) * 1.13;
         for (int i = 0; i < found; i++) {
-            if (static_cast<double>(spaceFree[i]) < needed) continue;
+            if (!instHasRoom(spaceFree[i], instTypes[t].size)) continue;
             char line[kDriveLineSize];
-            formatDriveLine(line, sizeof line, drives[i][0], spaceFree[i] / 1000000u);
+            uint64_t mb = spaceFree[i] / 1000000u;
+            formatDriveLine(line, sizeof line, drives[i][0],
+                            mb > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(mb));
             driveList[t][numDrives[t]] = mystrdup(line, "instsys", __LINE__);
             driveListLetter[t][numDrives[t]] = drives[i][0];
             numDrives[t]++;

@@ -19,24 +19,29 @@ constexpr int INST_MAX_DRIVES = 26;
 
 // ---- Drives ------------------------------------------------------------
 
-// Free bytes of drive number drive (1 = A, 2 = B, 3 = C ...), clamped to the
-// largest 32-bit count. 1 and the count, or 0 (count 0) when the query
-// fails. A null out pointer gives 0.
-int getDiskFreeSpace(int drive, uint32_t* freeBytes);
+// Free bytes of drive number drive (1 = A, 2 = B, 3 = C ...), in 64 bits. 1
+// and the count, or 0 (count 0) when the query fails. A null out pointer
+// gives 0.
+int getDiskFreeSpace(int drive, uint64_t* freeBytes);
 
 // The free-space query behind getDiskFreeSpace: drive letter -> 0 (HOST_OK)
 // and the free bytes, or a negative code. The default is lib/host's
-// host_drive_free32; tests put their own figures here. Null restores the
+// host_drive_free; tests put their own figures here. Null restores the
 // default; returns the one that was in place.
-typedef int (*instFreeSpaceFunc)(char letter, uint32_t* bytes);
+typedef int (*instFreeSpaceFunc)(char letter, uint64_t* bytes);
 instFreeSpaceFunc instSetFreeSpaceFunc(instFreeSpaceFunc f);
+
+// 1 when freeBytes hold an install type of typeSize bytes: at least
+// typeSize x INST_SIZE_ALLOWANCE, compared as doubles. The drive list and
+// a drive typed into the directory box both ask this.
+int instHasRoom(uint64_t freeBytes, uint32_t typeSize);
 
 // Fills drives ("X:") and spaceFree from slot 0 with every drive C..Z whose
 // free space query succeeds with more than 0 bytes. Returns the count.
-int getDriveInfo(char (*drives)[3], uint32_t* spaceFree);
+int getDriveInfo(char (*drives)[3], uint64_t* spaceFree);
 
 // Builds, for every install type, the display lines of the drives with room
-// for it (free bytes >= size * 1.13), formatted with [Strings]
+// for it (instHasRoom), formatted with [Strings]
 // DriveListEntry (drive letter, free millions of bytes). Always 1.
 int initDriveSizes(void);
 

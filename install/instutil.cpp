@@ -100,8 +100,8 @@ uint32_t readListSize(db_file* f) {
 }
 
 void setFullName(InstallType& t) {
-    // The file-system allowance of 1.13 and a single-precision millionth.
-    double mb = static_cast<double>(t.size) * 1.13 * static_cast<double>(0.000001f);
+    // The file-system allowance and a single-precision millionth.
+    double mb = static_cast<double>(t.size) * INST_SIZE_ALLOWANCE * static_cast<double>(0.000001f);
     char* format = nullptr;
     if (cfgGetString(&settings, t.name, "FullName", &format) && format && formatFits(format, "f")) {
 #pragma GCC diagnostic push
@@ -192,9 +192,14 @@ int initInstTypes(void) {
         expandMacro(path.data(), path.size(), listName);
         db_file* f = db_fopen(path.data(), "rt");
         if (!f) {
-            sprintfBox("Could not find %s in database file.\n"
-                       "It is the file list of install type %s.",
-                       path.data(), t.name);
+            if (db_name_exists(path.data()))
+                sprintfBox("%s in the database file is damaged.\n"
+                           "It is the file list of install type %s.",
+                           path.data(), t.name);
+            else
+                sprintfBox("Could not find %s in database file.\n"
+                           "It is the file list of install type %s.",
+                           path.data(), t.name);
             continue;
         }
         t.size = readListSize(f);

@@ -42,8 +42,10 @@ char* convertNewLines(char* text, int length);
 // display text (FullName) into instTypes and numInstTypes. 0, after a message
 // box, when the script names no type or 16 or more (numInstTypes is then 0).
 // A file list that is not in the database is reported in a message box that
-// names the list and the type ("Could not find <list> in database file."
-// and a line naming the type); that type then has size 0.
+// names the list and the type ("Could not find <list> in database file.",
+// or "<list> in the database file is damaged." when the archive lists it
+// but cannot give it, and a line naming the type); that type then has size
+// 0.
 //
 // FullName is a printf format that receives the size in millions of bytes
 // (times 1.13) as one double. It comes from the CD, so it is checked first

@@ -4,7 +4,7 @@
 //   state and seam ...... currentState, the screen side, panelsSetUi
 //   install panel ....... installPanelNext
 //   file transfer ....... fileListEntryIsSafe, fileListReadLine, fileListOpen,
-//                         copyOneFile, transferFile, transferFiles
+//                         fileListLogBytes, copyOneFile, transferFile, transferFiles
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   outcome ............. installFailures, rollBackInstall
 //
@@ -21,9 +21,18 @@
 //   uninstaller that cannot be placed, an uninstall log that cannot be made
 //   or moved. Shortcuts are not counted: a shortcut whose target is not part
 //   of the chosen type is skipped by design.
-// - A write that fails (a full disk) removes its partial file; it was never
-//   logged. A source that cannot be read leaves its (empty or partial) copy,
-//   logged as copied, so Uninstall removes it.
+// - A file is copied into a new file beside its destination, which takes
+//   the destination's name only once it is whole (host_copy_target and
+//   host_copy_commit): a link planted at a product file is replaced, never
+//   written through, and a copy that fails, is cancelled or whose source
+//   cannot be read leaves whatever stood there as it was. A write that
+//   fails (a full disk) is not logged. A source that cannot be read is
+//   logged as copied, as the file list promised it, so Uninstall removes
+//   what stands at its name.
+// - The sources are the CD's plain files: one whose links lead out of the
+//   installer's folder (sourcePath), a FIFO or a device is refused with
+//   ErrReadFile, and a file is copied only up to the size it had when it
+//   was opened.
 // - A file list entry must stay inside the destination and the installer's
 //   folder: a path that is empty, starts with a separator, names a drive or
 //   has a ".." component is refused with ErrCreateDir (d=) or
@@ -84,6 +93,9 @@ namespace {
 
 constexpr int kPathSize = INST_PATH_LEN; // 260
 constexpr int kEscape = 27;
+// Room in the uninstall log for what follows the copy: registry keys, the
+// Start-menu folder and shortcuts, desktop entries and icons.
+constexpr size_t kLogReserve = 64 * UNINST_ENTRY_SIZE;
 
 int failures = 0;
 int leftovers = 0; // items the last roll-back could not remove
@@ -316,12 +328,12 @@ int installPanelNext(int type, int driveLine, const char* dirText) {
     int n;
     if (dirText[0] && dirText[1] == ':') {
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dirText[0])));
-        uint32_t freeBytes = 0;
+        uint64_t freeBytes = 0;
         if (letter < 'A' || letter > 'Z' || !getDiskFreeSpace(letter - 'A' + 1, &freeBytes)) {
             showStringBox("ErrNoDrive", nullptr);
             return 0;
         }
-        if (static_cast<double>(freeBytes) < static_cast<double>(instTypes[type].size) * 1.13) {
+        if (!instHasRoom(freeBytes, instTypes[type].size)) {
             showFreeSpaceBox(dirText[0]);
             return 0;
         }
@@ -391,9 +403,10 @@ void showWriteError(int error, const char* dest) {
 #pragma GCC diagnostic pop
 }
 
-// source is opened; entry, the list's text, names it in ErrReadFile.
+// source is opened; entry, the list's text, names it in ErrReadFile. The
+// copy is written beside dest and takes its place only when it is whole.
 CopyResult copyOneFile(Transfer& t, const char* source, const char* entry, const char* dest) {
-    int in = host_copy_source(source);
+    int in = host_copy_source(source, sourcePath[0] ? sourcePath : nullptr);
     int out = host_copy_target(dest, in);
     if (out < 0) {
         if (in >= 0) host_copy_close(in);
@@ -410,7 +423,6 @@ CopyResult copyOneFile(Transfer& t, const char* source, const char* entry, const
     auto writeFailed = [&](int error) {
         host_copy_close(in);
         host_copy_close(out);
-        host_remove(dest);
         showWriteError(error, dest);
         return COPY_FAILED;
     };
@@ -427,17 +439,14 @@ CopyResult copyOneFile(Transfer& t, const char* source, const char* entry, const
             if (!block(t, bytes)) {
                 host_copy_close(in);
                 host_copy_close(out);
-                host_remove(dest);
                 return COPY_CANCELLED;
             }
         }
     }
     host_copy_exec_bits(in, out);
     host_copy_close(in);
-    if (host_copy_close(out) != HOST_OK) {
-        int error = host_last_errno();
-        host_remove(dest);
-        showWriteError(error, dest);
+    if (host_copy_commit(out) != HOST_OK) {
+        showWriteError(host_last_errno(), dest);
         return COPY_FAILED;
     }
     uninstLogEntry("Copied %s", dest);
@@ -475,6 +484,22 @@ db_file* fileListOpen(int type) {
     expandMacro(name, sizeof name, listName);
     instDebugPrintf("File list: %s\n", name);
     return db_fopen(name, "rt");
+}
+
+uint64_t fileListLogBytes(int type) {
+    db_file* list = fileListOpen(type);
+    if (!list) return 0;
+    uint64_t total = 0;
+    size_t dest = std::strlen(destPath);
+    char line[kPathSize];
+    int r;
+    while ((r = fileListReadLine(list, line, sizeof line)) != 0) {
+        if (r < 0 || line[1] != '=' || (line[0] != 'd' && line[0] != 'f')) continue;
+        // The keyword, a space, destPath, a backslash, the entry, the line end.
+        total += uninstEntryBytes(line[0] == 'd' ? "MadeDir" : "Copied", line + 2) + dest + 1;
+    }
+    db_fclose(list);
+    return total;
 }
 
 int transferFile(const char* source, const char* entry, const char* dest, uint64_t* written,
@@ -522,6 +547,20 @@ void transferFiles(void) {
         showStringBox("ErrFileList", nullptr);
         ui->progressClose();
         failures++;
+        return;
+    }
+    // The log must stay one the uninstaller reads: a list whose entries
+    // would take it past that is refused before anything is copied, and the
+    // installation is rolled back.
+    if (uninstIsOpen() &&
+        uninstLogBytes() + fileListLogBytes(installType) + kLogReserve > UNINST_LOG_MAX) {
+        sprintfBox("The file list of %s names more files than an uninstall log can hold "
+                   "(%zu bytes); nothing was copied.",
+                   type.name, UNINST_LOG_MAX);
+        db_fclose(list);
+        ui->progressClose();
+        failures++;
+        currentState = PANEL_QUIT;
         return;
     }
 

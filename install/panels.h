@@ -5,7 +5,8 @@
 //   the screen seam ..... InstallUi, panelsSetUi, panelsUi, installScreenUi
 //   install panel ....... panelInstall, doButtonProc, installPanelNext (the checks of Next)
 //   file transfer ....... transferFiles, transferFile, fileListOpen, fileListReadLine,
-//                         fileListEntryIsSafe, TRANSFER_BLOCK, TRANSFER_PIECE
+//                         fileListEntryIsSafe, fileListLogBytes, TRANSFER_BLOCK,
+//                         TRANSFER_PIECE
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   finish panel ........ panelFinish
 //   text panels ......... TEXT_PANEL_*, textPanelFile, textPanelLoad, textPanelNormalize,
@@ -154,21 +155,29 @@ int fileListReadLine(db_file* list, char* line, int size);
 // install.dat; null when the type has none or the member is missing.
 db_file* fileListOpen(int type);
 
-// Copies one file as the transfer does: source (named entry in ErrReadFile)
-// into dest, in blocks with the Escape poll and the progress of the screen
-// seam, *written counting on towards total. The failures show their
-// messages as in the transfer; a write that fails or is cancelled removes
-// its partial file. Logs "Copied" when an uninstall log is open. 1 copied,
-// 0 failed, -1 cancelled.
+// The bytes the d= and f= lines of install type type's list add to the
+// uninstall log when installed into destPath (at most: a folder that
+// exists is not logged). 0 when the list cannot be opened.
+uint64_t fileListLogBytes(int type);
+
+// Copies one file as the transfer does: source (named entry in ErrReadFile;
+// a plain file of the installer's folder) into a new file that takes dest's
+// place once whole, in blocks with the Escape poll and the progress of the
+// screen seam, *written counting on towards total. The failures show their
+// messages as in the transfer; a write that fails or is cancelled leaves
+// dest as it was. Logs "Copied" when an uninstall log is open. 1 copied, 0
+// failed, -1 cancelled.
 int transferFile(const char* source, const char* entry, const char* dest, uint64_t* written,
                  uint32_t total);
 
 // Copies the chosen type's file list into destPath: d= lines make folders,
 // f= lines copy files from the installer's folder, each logged in the
 // uninstall log. A file standing at a target that the product did not
-// install is first kept aside (places.h) and logged as KeptFile. Sets currentState to PANEL_QUIT
-// when the user cancels (the partial file is removed). Every entry that fails shows its message and
-// counts in installFailures.
+// install is first kept aside (places.h) and logged as KeptFile. Sets
+// currentState to PANEL_QUIT when the user cancels (the partial file is
+// removed), and, before copying anything, when the list's entries would take
+// the uninstall log past UNINST_LOG_MAX (a message box says so). Every entry
+// that fails shows its message and counts in installFailures.
 void transferFiles(void);
 
 // ---- Installing panel ---------------------------------------------------------------

@@ -30,6 +30,11 @@ struct InstallType {
     uint32_t size;                    // bytes it installs (its file list's s= line)
 };
 
+// A type needs its size times this much room on a drive, and is shown with
+// that size: the allowance for the file system's clusters and folders, and
+// for the uninstall log, that the s= line does not count.
+constexpr double INST_SIZE_ALLOWANCE = 1.13;
+
 // The script. Valid while settingsInitialized is 1.
 extern Config settings;
 extern int settingsInitialized;

@@ -6,8 +6,12 @@
 //   the target system would write; readers accept a bare LF as well.
 // - An entry longer than 511 characters is dropped, not cut (a cut path would
 //   name another file), and the drop is reported on the debug channel.
-// - moveFile removes a partial destination after a failed copy, and treats a
-//   move onto the same file (an installation into the root of drive C, or a
+// - Nothing is written through a link planted at a log's name: the
+//   temporary log is made anew (host_fopen_new: what stands at its name is
+//   removed, the file is created exclusively), and moveFile writes a new file
+//   beside the destination and renames it into place (host_replace_open), so
+//   a failed move leaves the destination as it was.
+// - moveFile treats a move onto the same file (an installation into the root of drive C, or a
 //   destination reached through a folder link) as done instead of truncating
 //   the only copy: the files themselves are compared (device and inode), not
 //   their path texts.
@@ -32,12 +36,14 @@
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/host/host.h"
+#include "lib/host/replace.h"
 #include "lib/host/video.h"
 #include "tools/qvuninst/uninstlog.h"
 
 namespace {
 
 FILE* fp;
+size_t bytes; // written to fp so far
 char tempPath[UNINST_PATH_SIZE];
 char finalPath[UNINST_PATH_SIZE];
 int tempLock = -1; // the named lock that keeps tempPath this run's
@@ -72,10 +78,12 @@ void chooseTempPath() {
 }
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kEndLine = "-- Log End--";
 
 void writeLine(const char* text) {
     fputs(text, fp);
     fputs(kLineEnd, fp);
+    bytes += strlen(text) + 2;
 }
 
 } // namespace
@@ -98,7 +106,8 @@ int uninstCreate(const char* title, const char* destination) {
     carried.clear();
     chooseTempPath();
 
-    fp = host_fopen(tempPath, "wb");
+    fp = host_fopen_new(tempPath);
+    bytes = 0;
     if (!fp) {
         instDebugPrintf("Couldn't create uninstall log %s\n", tempPath);
         host_unlock_named(tempLock);
@@ -139,6 +148,10 @@ int uninstLogEntry(const char* format, ...) {
         instDebugPrintf("Uninstall log entry too long (%d characters), not written\n", len);
         return len;
     }
+    if (fp && bytes + size_t(len) + 2 + strlen(kEndLine) + 2 > UNINST_LOG_MAX) {
+        instDebugPrintf("Uninstall log full (%zu bytes), entry not written: %s\n", bytes, entry);
+        return len;
+    }
     if (fp && !carried.count(entry)) {
         writeLine(entry);
         fflush(fp);
@@ -177,9 +190,17 @@ int uninstIsOpen(void) {
     return fp ? 1 : 0;
 }
 
+size_t uninstLogBytes(void) {
+    return fp ? bytes : 0;
+}
+
+size_t uninstEntryBytes(const char* keyword, const char* path) {
+    return strlen(keyword) + 1 + strlen(path) + strlen(kLineEnd);
+}
+
 int uninstClose(void) {
     if (!fp) return 1;
-    writeLine("-- Log End--");
+    writeLine(kEndLine);
     fclose(fp);
     fp = nullptr;
     if (!finalPath[0] || !moveFile(tempPath, finalPath))
@@ -190,12 +211,13 @@ int uninstClose(void) {
 }
 
 int moveFile(const char* source, const char* destination) {
-    if (host_same_file(source, destination)) return 1; // already in place
+    // Already in place; a link standing at the destination is replaced instead.
+    if (!host_is_link(destination) && host_same_file(source, destination)) return 1;
 
     FILE* in = host_fopen(source, "rb");
     if (!in) return 0;
-    FILE* out = host_fopen(destination, "wb");
-    if (!out) {
+    HostReplace out;
+    if (host_replace_open(destination, 0, &out) != HOST_OK) {
         fclose(in);
         return 0;
     }
@@ -207,16 +229,16 @@ int moveFile(const char* source, const char* destination) {
             ok = !ferror(in);
             break;
         }
-        if (fwrite(block, 1, got, out) != got) {
+        if (fwrite(block, 1, got, out.fp) != got) {
             ok = false;
             break;
         }
     }
     fclose(in);
-    if (fclose(out) != 0) ok = false;
     if (!ok) {
-        host_remove(destination);
+        host_replace_abort(&out);
         return 0;
     }
+    if (host_replace_commit(&out) != HOST_OK) return 0;
     return host_remove(source) == HOST_OK ? 1 : 0;
 }

@@ -31,21 +31,33 @@
 
 #include <cstddef>
 
-constexpr size_t UNINST_PATH_SIZE = 260;  // tempPath, finalPath
-constexpr size_t UNINST_ENTRY_SIZE = 512; // a formatted entry: at most 511 characters
+#include "tools/qvuninst/uninstlog.h"
+
+constexpr size_t UNINST_PATH_SIZE = 260; // tempPath, finalPath
+// A formatted entry: at most 511 characters, the longest line the
+// uninstaller reads.
+constexpr size_t UNINST_ENTRY_SIZE = ULOG_LINE_MAX + 1;
+// The whole log, its end line included, holds at most the bytes the
+// uninstaller (and setup /VERIFY) read: one bound for the writer and the
+// readers. An installation whose log would pass it is refused before
+// copying (transferFiles); an entry that would pass it is dropped.
+constexpr size_t UNINST_LOG_MAX = ULOG_SIZE_MAX;
 
 // Keywords of the desktop's items.
 constexpr const char* UNINST_DESKTOP_ICON = "MadeDesktopIcon";
 constexpr const char* UNINST_DESKTOP_ENTRY = "MadeDesktopEntry";
 
-// Opens the temporary log (replacing an old one) and writes the header.
+// Opens the temporary log (a new file: an old one, or a link standing at its
+// name, is removed first) and writes the header.
 // finalPath becomes destination\uninst.log. 0 when the file cannot be created:
 // entries are then dropped and uninstClose does nothing.
 int uninstCreate(const char* title, const char* destination);
 
 // Appends one entry and a line end when the log is open. Returns the length of
 // the formatted entry. An entry that does not fit 511 characters is dropped
-// rather than cut: a cut path would name some other file.
+// rather than cut: a cut path would name some other file; so is one that
+// would take the log past UNINST_LOG_MAX (the log stays one the uninstaller
+// reads).
 int uninstLogEntry(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
@@ -73,13 +85,21 @@ int uninstRestorePrevious(const char* logPath);
 // 1 while a log is open (entries are written), 0 otherwise.
 int uninstIsOpen(void);
 
+// Bytes the open log holds so far (0 when none is open).
+size_t uninstLogBytes(void);
+// Bytes an entry of keyword and path takes in the log (keyword, a space,
+// the path and the line end).
+size_t uninstEntryBytes(const char* keyword, const char* path);
+
 // Writes the end line, closes the log and moves it to finalPath; shows
 // ErrMovingUninst when the move fails. Always 1.
 int uninstClose(void);
 
-// Copies source to destination byte for byte in 4096-byte blocks, then removes
-// the source. 0 when anything fails: the source is then kept (a partial
-// destination is removed; a complete one stays when only the removal failed).
+// Copies source to destination byte for byte in 4096-byte blocks, into a new
+// file renamed over the destination (a link standing there is replaced, not
+// written through), then removes the source. 0 when anything fails: the
+// source is then kept (the destination stays as it was; a complete one
+// stays when only the removal failed).
 // Moving a file onto itself (the same file, under any name) keeps it and
 // returns 1.
 int moveFile(const char* source, const char* destination);

@@ -42,6 +42,9 @@
 // - Folders: a missing folder on the way to a file is made again only when
 //   the log lists it as made and it lies inside the product's folder;
 //   otherwise that file is not restored.
+// - The time of a check grows with the log's length, not with its square:
+//   files seen already and the folders the log made are kept in hash sets,
+//   the CD's files in a map.
 #include "install/verify.h"
 
 #include <cstdio>
@@ -49,6 +52,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "install/instutil.h"
@@ -147,7 +151,7 @@ bool sameContent(FILE* a, FILE* b) {
 }
 
 FileState checkFile(const Checked& c) {
-    FILE* src = host_fopen(c.source.c_str(), "rb");
+    FILE* src = host_fopen_inside(c.source.c_str(), sourcePath[0] ? sourcePath : nullptr);
     if (!src) {
         unattendedMessage(
             ("the CD's " + c.source + " cannot be read: " + std::strerror(host_last_errno()))
@@ -171,9 +175,16 @@ FileState checkFile(const Checked& c) {
 
 // ---- Repairing ------------------------------------------------------------------------------
 
+// A resolved host path in one spelling: no "." or "..", no trailing '/'.
+std::string normalPath(const std::string& native) {
+    std::string n = fs::path(native).lexically_normal().string();
+    while (n.size() > 1 && n.back() == '/') n.pop_back();
+    return n;
+}
+
 struct Repair {
     const UninstPlaces* pl;
-    std::vector<std::string> madeDirs; // resolved host paths of the log's MadeDir entries
+    std::unordered_set<std::string> madeDirs; // the log's MadeDir entries (normalPath)
     uint64_t written = 0;
     uint32_t total = 0;
 };
@@ -192,10 +203,7 @@ bool makeFolders(Repair& r, const Checked& c) {
         dos += "\\" + part;
         native += "/" + part;
         if (host_is_dir(dos.c_str())) continue;
-        bool listed = false;
-        for (const std::string& d : r.madeDirs)
-            listed = listed || (uninstPathInside(native, d, 1) && uninstPathInside(d, native, 1));
-        if (!listed) {
+        if (!r.madeDirs.count(normalPath(native))) {
             unattendedMessage(("the folder " + dos +
                                " is missing and the uninstall log does not list it as made; " +
                                c.dos + " is not restored")
@@ -271,6 +279,7 @@ int verifyInstall(int repair) {
 
     // Judge the whole log before reading or writing anything.
     std::vector<Checked> files;
+    std::unordered_set<std::string> listed; // the files' resolved paths, each checked once
     Repair fix{&pl, {}, 0, 0};
     bool refused = false;
     for (const UlogEntry& e : log.entries) {
@@ -278,7 +287,7 @@ int verifyInstall(int repair) {
         if (e.kind == ULOG_MADEDIR) {
             // Folders elsewhere (made parents, the Start menu's) are not ours to make.
             if (uninstPlaceOf(e.path, &native, &why) && uninstPathInside(native, pl.product, 0))
-                fix.madeDirs.push_back(native);
+                fix.madeDirs.insert(normalPath(native));
             continue;
         }
         // A file kept aside (KeptFile) is the user's: judged, never checked.
@@ -299,9 +308,7 @@ int verifyInstall(int repair) {
         for (char& ch : c.rel)
             if (ch == '/') ch = '\\';
         c.dos = pl.productDos + "\\" + c.rel;
-        bool again = false;
-        for (const Checked& f : files) again = again || f.native == native;
-        if (!again) files.push_back(c);
+        if (listed.insert(normalPath(native)).second) files.push_back(c);
     }
     if (refused) {
         unattendedMessage(("the uninstall log " + pl.logDos +

@@ -95,13 +95,13 @@ void BM_CopyBlockShare(benchmark::State& state) {
     std::string data(TRANSFER_PIECE, 'x');
     std::ofstream(fs::path(host_root()) / "drive_c" / "BLOCK.IN", std::ios::binary) << data;
     for (auto _ : state) {
-        int s = host_copy_source("C:\\BLOCK.IN");
+        int s = host_copy_source("C:\\BLOCK.IN", nullptr);
         int t = host_copy_target("C:\\BLOCK.OUT", s);
         int side;
         while (host_copy_piece(s, t, TRANSFER_PIECE, &side) > 0) {
         }
         host_copy_close(s);
-        host_copy_close(t);
+        host_copy_commit(t);
     }
     const int64_t blocks = int64_t(TRANSFER_PIECE / TRANSFER_BLOCK);
     state.counters["per_block"] =

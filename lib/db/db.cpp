@@ -613,6 +613,15 @@ int db_dir_entry(const char* name, db_dir_entry_t* entry) {
     return 0;
 }
 
+int db_name_exists(const char* name) {
+    db_database* db = current_db();
+    if (!db || !name) return 0;
+    db_resolved r;
+    if (db_resolve(db, name, "rb", false, &r)) return 0;
+    if (r.fp) std::fclose(r.fp);
+    return 1;
+}
+
 int db_load(const char* name, int32_t* packed_size, int32_t* size, void** buf) {
     if (packed_size) *packed_size = 0;
     if (size) *size = 0;

@@ -11,7 +11,7 @@
 //   records ............. db_dir_entry, db_file, db_database
 //   databases ........... db_init, db_close, db_exit, db_select, db_current,
 //                         db_total, db_get_database
-//   names ............... db_dir_entry, db_load, db_read_to_buf, db_read_to_sink
+//   names ............... db_dir_entry, db_name_exists, db_load, db_read_to_buf, db_read_to_sink
 //   listings ............ db_get_dir_list, db_get_file_list, db_findfirst
 //   hooks ............... db_register_mem, db_register_callback,
 //                         db_assoc_*_dir_entry (directory entry load/save)
@@ -127,6 +127,12 @@ db_database* db_get_database(int handle);
 // length and packed_size 0; a member its entry with type 0x10 for flags 0
 // and 8 added to flags.
 int db_dir_entry(const char* name, db_dir_entry* entry);
+// 1 when a name resolves (a plain file of the patch directory, or a member
+// of the archive's directory), whether or not its bytes can be read; 0 when
+// there is no such name. A caller whose db_fopen failed tells with it a
+// damaged member (its entry claims more than the archive holds, or its code
+// does not decode) from a missing one.
+int db_name_exists(const char* name);
 // The undecoded bytes of a name (a plain file whole; a member's packed_size
 // bytes). *buf comes from the db allocator and belongs to the caller. On
 // failure the outputs are 0 and null.

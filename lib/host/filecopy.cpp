@@ -1,5 +1,5 @@
 // File copies in pieces: host_copy_source, host_copy_target, host_copy_piece,
-// host_copy_exec_bits, host_copy_close (see host.h).
+// host_copy_exec_bits, host_copy_commit, host_copy_close (see host.h).
 //
 // Decisions:
 // - A piece moves with copy_file_range, so the data stays in the kernel (and
@@ -12,10 +12,24 @@
 //   read and write, which names the side (a failing disk fails again there).
 // - The source is read with the kernel's sequential read-ahead
 //   (POSIX_FADV_SEQUENTIAL), the largest win on a cold cache.
+// - A source is a plain file only (host_open_plain: a FIFO or a device is
+//   refused, and opening never waits), and the copy takes no more bytes than
+//   it had when it was opened, so a file that grows while it is read cannot
+//   fill the disk. With a folder named (the CD's), the file reached, links
+//   resolved, must lie in it: a CD's link to /etc/shadow is not copied.
+// - The target is a new file beside the destination, renamed over it by
+//   host_copy_commit: a symbolic link standing at the destination is
+//   replaced, never written through, a hard link's other names keep their
+//   content, and a copy that fails or is given up leaves the old file as it
+//   was. The new file gets owner read/write and, for the group and the
+//   others, no more than the source allows them (then the execute bits of
+//   host_copy_exec_bits), so a copy never makes a file readable to more
+//   people than its source.
 // - host_copy_target refuses the source file itself under another name (the
 //   same device and inode, through a link, a case variant or a folder link):
-//   truncating it would lose the only copy. The target is opened without
-//   O_TRUNC and truncated only after that check.
+//   replacing it would only copy it onto itself.
+// - The handles' extra state (a source's bytes left, a target's names) is
+//   kept in two short lists: a copy has one source and one target open.
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
 
@@ -25,6 +39,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,55 +80,7 @@ int64_t readWritePiece(int source, int target, size_t max, int* side) {
     return got;
 }
 
-} // namespace
-
-int host_copy_source(const char* dos) {
-    std::string p;
-    int rc = host_map(dos, p);
-    if (rc != HOST_OK) return rc;
-    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return host_errno_result(errno);
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        return host_errno_result(EISDIR);
-    }
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return fd;
-}
-
-int host_copy_target(const char* dos, int source) {
-    std::string p;
-    int rc = host_map(dos, p);
-    if (rc != HOST_OK) return rc;
-    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return host_errno_result(errno);
-    struct stat t, s;
-    if (fstat(fd, &t) != 0) {
-        rc = host_errno_result(errno);
-        close(fd);
-        return rc;
-    }
-    if (source >= 0 && fstat(source, &s) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino) {
-        close(fd);
-        return host_errno_result(EINVAL), HOST_EINVAL;
-    }
-    // Only an old file is emptied: a file system may flush a file emptied
-    // and written again when it is closed (ext4 does), which costs a new
-    // file dearly.
-    if (t.st_size > 0 && ftruncate(fd, 0) != 0) {
-        rc = host_errno_result(errno);
-        close(fd);
-        return rc;
-    }
-    return fd;
-}
-
-int64_t host_copy_piece(int source, int target, size_t max, int* side) {
-    int ignored;
-    if (!side) side = &ignored;
-    *side = 0;
-    if (max == 0) return 0;
+int64_t movePiece(int source, int target, size_t max, int* side) {
     ssize_t n;
     do n = copy_file_range(source, nullptr, target, nullptr, max, 0);
     while (n < 0 && errno == EINTR);
@@ -127,18 +94,115 @@ int64_t host_copy_piece(int source, int target, size_t max, int* side) {
     return readWritePiece(source, target, max, side);
 }
 
+// What a handle stands for beyond its descriptor.
+struct Source {
+    int fd;
+    uint64_t left; // bytes the file had when it was opened, not yet moved
+};
+struct Target {
+    int fd;
+    std::string temp;   // the new file, being written
+    std::string target; // the name it takes on commit
+};
+std::vector<Source> sources;
+std::vector<Target> targets;
+
+template <class T> T* find(std::vector<T>& v, int fd) {
+    for (T& x : v)
+        if (x.fd == fd) return &x;
+    return nullptr;
+}
+template <class T> void forget(std::vector<T>& v, int fd) {
+    for (size_t i = 0; i < v.size(); i++)
+        if (v[i].fd == fd) {
+            v[i] = std::move(v.back());
+            v.pop_back();
+            return;
+        }
+}
+
+} // namespace
+
+int host_copy_source(const char* dos, const char* within) {
+    std::string p, folder;
+    int rc = host_map(dos, p);
+    if (rc != HOST_OK) return rc;
+    if (within && !host_resolved_folder(within, folder))
+        return host_errno_result(host_last_errno());
+    int fd = host_open_plain(p, folder);
+    if (fd < 0) return fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        rc = host_errno_result(errno);
+        close(fd);
+        return rc;
+    }
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    sources.push_back({fd, uint64_t(st.st_size)});
+    return fd;
+}
+
+int host_copy_target(const char* dos, int source) {
+    std::string p;
+    int rc = host_map(dos, p);
+    if (rc != HOST_OK) return rc;
+    struct stat t, s;
+    bool haveSource = source >= 0 && fstat(source, &s) == 0;
+    if (haveSource && stat(p.c_str(), &t) == 0 && t.st_dev == s.st_dev && t.st_ino == s.st_ino)
+        return host_errno_result(EINVAL), HOST_EINVAL;
+    int mode = haveSource ? int((s.st_mode & 0666) | 0600) : 0666;
+    std::string temp;
+    int fd = host_temp_beside(p, mode, &temp);
+    if (fd < 0) return fd;
+    targets.push_back({fd, temp, p});
+    return fd;
+}
+
+int64_t host_copy_piece(int source, int target, size_t max, int* side) {
+    int ignored;
+    if (!side) side = &ignored;
+    *side = 0;
+    Source* src = find(sources, source);
+    if (src && max > src->left) max = size_t(src->left);
+    if (max == 0) return 0;
+    int64_t moved = movePiece(source, target, max, side);
+    if (src && moved > 0) src->left -= uint64_t(moved);
+    return moved;
+}
+
 int host_copy_exec_bits(int source, int target) {
     struct stat s, d;
     if (fstat(source, &s) != 0 || fstat(target, &d) != 0) return host_errno_result(errno);
-    mode_t x = s.st_mode & 0111;
-    x &= (d.st_mode & 0444) >> 2; // only where the class may read
-    if ((d.st_mode | x) == d.st_mode) return HOST_OK;
-    if (fchmod(target, (d.st_mode | x) & 07777) != 0) return host_errno_result(errno);
+    unsigned m = host_exec_mode(s.st_mode, d.st_mode);
+    if (m != (d.st_mode & 07777) && fchmod(target, m) != 0) return host_errno_result(errno);
+    return HOST_OK;
+}
+
+int host_copy_commit(int target) {
+    Target* t = find(targets, target);
+    if (!t) return host_errno_result(EINVAL), HOST_EINVAL;
+    Target done = std::move(*t);
+    forget(targets, target);
+    int e = 0;
+    if (close(done.fd) != 0 && errno != EINTR) e = errno;
+    if (!e && rename(done.temp.c_str(), done.target.c_str()) != 0) e = errno;
+    if (e) {
+        unlink(done.temp.c_str());
+        return host_errno_result(e);
+    }
     return HOST_OK;
 }
 
 int host_copy_close(int handle) {
     if (handle < 0) return HOST_EINVAL;
+    if (Target* t = find(targets, handle)) { // never committed: the new file goes
+        std::string temp = std::move(t->temp);
+        forget(targets, handle);
+        close(handle);
+        unlink(temp.c_str());
+        return HOST_OK;
+    }
+    forget(sources, handle);
     if (close(handle) != 0 && errno != EINTR) return host_errno_result(errno);
     return HOST_OK;
 }

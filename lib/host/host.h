@@ -5,8 +5,9 @@
 //   machine root .......... host_init, host_exit, host_root
 //   DOS paths ............. host_to_native, host_from_native, host_getcwd, host_chdir
 //   DOS path text ......... host_is_sep, host_has_dotdot, host_ieq, host_ieq_n
-//   files and folders ..... host_fopen, host_remove, host_mkdir, host_rmdir,
-//                           host_exists, host_is_dir, host_copy_mode, host_copy_file,
+//   files and folders ..... host_fopen, host_fopen_inside, host_fopen_new, host_remove, host_mkdir,
+//   host_rmdir,
+//                           host_exists, host_is_dir, host_is_link, host_copy_mode, host_copy_file,
 //                           host_same_file, host_write_file
 //   the machine's places .. host_native_in_machine
 //   drives ................ host_drive_type, host_drive_free, host_drive_free32,
@@ -15,7 +16,7 @@
 //                           host_find_program, host_command_line,
 //                           host_native_find, host_native_run (authoring tools)
 //   file copies in pieces . host_copy_source, host_copy_target, host_copy_piece,
-//                           host_copy_exec_bits, host_copy_close
+//                           host_copy_exec_bits, host_copy_commit, host_copy_close
 //   console and start ..... host_terminal_columns, host_catch_interrupt,
 //                           host_interrupted, host_clear_interrupt,
 //                           host_start_beside_program
@@ -153,7 +154,22 @@ bool host_ieq_n(const char* a, const char* b, size_t n);
 // Files and folders (all names are DOS paths)
 
 // fopen through the path mapping; null on failure (host_last_errno tells why).
+// A mode that only reads ("r", "rb", "rt") opens plain files only (links
+// followed): the open never waits (a FIFO planted as a log or a CD file),
+// and a folder (EISDIR), a FIFO or a device (EINVAL) is refused.
 FILE* host_fopen(const char* dos, const char* mode);
+// Opens a plain file for reading ("rb", as host_fopen) only when the file
+// reached, its links resolved, lies inside the folder folder_dos (null: no
+// such check): EACCES otherwise. For files taken from the CD, whose links
+// must not lead off it.
+FILE* host_fopen_inside(const char* dos, const char* folder_dos);
+// Creates a new file for writing ("wb"): whatever stands at the name (a
+// file, a symbolic link; never a folder) is removed first and the file is
+// created exclusively without following links, so nothing is written
+// through a link planted there and a hard link's other names keep their
+// content. For files written bit by bit while a program works (the
+// installer's log); a file written whole uses host_write_file.
+FILE* host_fopen_new(const char* dos);
 // Removes a file (not a folder).
 int host_remove(const char* dos);
 // Makes one folder. HOST_EEXIST when anything by that name exists,
@@ -162,12 +178,14 @@ int host_remove(const char* dos);
 int host_mkdir(const char* dos);
 // Removes an empty folder: HOST_ENOTEMPTY, HOST_ENOENT, HOST_EACCES.
 int host_rmdir(const char* dos);
-int host_exists(const char* dos); // 1 or 0 (any kind of entry)
-int host_is_dir(const char* dos); // 1 or 0
+int host_exists(const char* dos);  // 1 or 0 (any kind of entry)
+int host_is_dir(const char* dos);  // 1 or 0
+int host_is_link(const char* dos); // 1 when a symbolic link stands at the name, else 0
 // Adds the execute bits of src's mode to dst (src's x bits for user, group,
 // other, where dst has the matching read bit). Used after a copy.
 int host_copy_mode(const char* src_dos, const char* dst_dos);
-// Copies a file (created or truncated, owner read/write, src's execute bits).
+// Copies a file with the copy in pieces below (a new file renamed over dst:
+// owner read/write, no more for others than src allows, src's execute bits).
 int host_copy_file(const char* src_dos, const char* dst_dos);
 // 1 when both paths name one existing file or folder (the same device and
 // inode, whatever links, case or separators lead there), 0 otherwise.
@@ -290,13 +308,19 @@ int host_command_line(int argc, char** argv, char* out, size_t outsize);
 
 enum { HOST_COPY_READ = 1, HOST_COPY_WRITE = 2 }; // the side a piece failed on
 
-// Opens a file to copy from, read from its start with read-ahead. A handle,
-// or a negative HOST_E* code (a folder gives HOST_EFAIL).
-int host_copy_source(const char* dos);
-// Creates or empties a file to copy into (owner read/write, as fopen "wb").
-// A handle, or a negative HOST_E* code; HOST_EINVAL when it is the file
-// source is open on (under any name), which is then left as it was. source
-// may be -1 (no check).
+// Opens a file to copy from, read from its start with read-ahead. Only a
+// plain file is opened, without waiting: a folder gives HOST_EFAIL (EISDIR),
+// a FIFO or a device HOST_EINVAL. With within (a DOS folder, or null), the
+// file reached, its links resolved, must lie inside that folder, else
+// HOST_EACCES. The copy ends after the bytes the file had when it was
+// opened. A handle, or a negative HOST_E* code.
+int host_copy_source(const char* dos, const char* within);
+// Starts the file to copy into: a new temporary file beside dos (owner
+// read/write; for the group and others no more than source allows), which
+// host_copy_commit renames over dos. Until then dos stays as it was, and a
+// link standing there is replaced, never written through. A handle, or a
+// negative HOST_E* code; HOST_EINVAL when dos is the file source is open on
+// (under any name). source may be -1 (no check, mode 0666 less the umask).
 int host_copy_target(const char* dos, int source);
 // Moves up to max bytes from source to target, each from its position. The
 // number of bytes moved (at least 1 while the source has data, possibly
@@ -308,8 +332,13 @@ int64_t host_copy_piece(int source, int target, size_t max, int* side);
 // Adds the execute bits of source to target, where target can be read by
 // the same class (as host_copy_mode).
 int host_copy_exec_bits(int source, int target);
-// Releases a handle. For a target, a failure the system reports only when
-// the file is closed (a delayed write error) comes back here.
+// Finishes a target: closes it and renames it over its name. A failure the
+// system reports only when the file is closed (a delayed write error) comes
+// back here; the new file is then removed and the old one stays. Releases
+// the handle either way.
+int host_copy_commit(int target);
+// Releases a handle. A target not committed is discarded: its new file is
+// removed and the file at its name stays as it was.
 int host_copy_close(int handle);
 
 // ---------------------------------------------------------------------------

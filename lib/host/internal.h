@@ -29,6 +29,26 @@ int host_reg_seed(void);
 bool host_data_home(std::string& out);
 // mkdir -p of a host path (paths.cpp).
 bool host_make_dirs(const std::string& p);
+// Creates a fresh temporary file beside the host path target, exclusively
+// and without following a link (TARGET.XXXXXX.tmp, replace.cpp), for a file
+// that is then renamed over target. mode < 0: the permission bits of a plain
+// file standing at target, else 0666; otherwise mode (both less the umask).
+// The open descriptor and *temp, or a negative HOST_E* code (EISDIR when a
+// folder stands at target).
+int host_temp_beside(const std::string& target, int mode, std::string* temp);
+// Opens a host path for reading when it is a plain file (links followed):
+// the open itself never waits (a FIFO, a device), and anything but a plain
+// file is refused, EISDIR for a folder and EINVAL for the rest (files.cpp).
+// With inside (a resolved host folder, may be empty for none) the file
+// reached must lie in it, links resolved: EACCES otherwise. The descriptor,
+// or a negative HOST_E* code.
+int host_open_plain(const std::string& p, const std::string& inside);
+// The resolved host folder a DOS folder names, for host_open_plain
+// (files.cpp). False when it cannot be mapped or resolved.
+bool host_resolved_folder(const char* dos, std::string& out);
+// dst's permission bits with src's execute bits added where dst's class may
+// read (files.cpp): a copied program stays runnable, nothing else widens.
+unsigned host_exec_mode(unsigned src, unsigned dst);
 // host_write_file for a host path (files.cpp).
 int host_write_native(const std::string& p, const void* data, size_t size);
 // The host file host_run would start for a program named by a DOS path or a

@@ -9,7 +9,10 @@
 //     temporary name (which lies in the same folder, so the rename stays
 //     within one file system).
 //   - A target that is a symbolic link is replaced by the new file, as an
-//     editor saving a file does; the link's own target is left alone.
+//     editor saving a file does; the link's own target is left alone, and
+//     its permission bits are not taken (only a plain file's are kept). A
+//     target with other hard links gets a file of its own; the other names
+//     keep the old content.
 #include "lib/host/replace.h"
 
 #include "lib/host/host.h"
@@ -60,55 +63,66 @@ void sync_folder(const std::string& file) {
 
 } // namespace
 
-int host_replace_open_native(const char* path, int flags, HostReplace* r) {
-    if (!r) return HOST_EINVAL;
-    *r = HostReplace{};
-    r->flags = flags;
-    if (!path || !*path) return failed(r, EINVAL);
-    std::string target = path;
-    if (target.back() == '/') return failed(r, EISDIR);
+int host_temp_beside(const std::string& target, int mode, std::string* temp) {
+    temp->clear();
+    if (target.empty()) return host_errno_result(EINVAL), HOST_EINVAL;
+    if (target.back() == '/') return host_errno_result(EISDIR);
     size_t cut = target.rfind('/');
     std::string dir = cut == std::string::npos ? "" : target.substr(0, cut + 1);
     std::string base = cut == std::string::npos ? target : target.substr(cut + 1);
     if (base.size() > kMaxBase) base.resize(kMaxBase);
 
+    // What stands at the name itself, not what a link there leads to.
     struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return failed(r, EISDIR);
-    bool keep_mode = exists && S_ISREG(st.st_mode);
+    bool exists = lstat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return host_errno_result(EISDIR);
+    bool keep_mode = mode < 0 && exists && S_ISREG(st.st_mode);
 
     static std::mt19937_64 rng(
         uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (uint64_t(getpid()) << 32));
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string temp = dir + base + ".";
+        std::string name = dir + base + ".";
         uint64_t v = rng();
-        for (int i = 0; i < 6; i++, v /= 36) temp += kLetters[v % 36];
-        temp += ".tmp";
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        for (int i = 0; i < 6; i++, v /= 36) name += kLetters[v % 36];
+        name += ".tmp";
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode < 0 ? 0666 : mode_t(mode) & 0777);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return failed(r, errno);
+            return host_errno_result(errno);
         }
         if (keep_mode) fchmod(fd, st.st_mode & 07777);
-        FILE* fp = fdopen(fd, "wb");
-        if (!fp) {
-            int e = errno;
-            close(fd);
-            unlink(temp.c_str());
-            return failed(r, e);
-        }
-        r->fp = fp;
-        r->target = dup_string(target);
-        r->temp = dup_string(temp);
-        if (!r->target || !r->temp) {
-            host_replace_abort(r);
-            return failed(r, ENOMEM);
-        }
-        return HOST_OK;
+        *temp = name;
+        return fd;
     }
-    return failed(r, EEXIST);
+    return host_errno_result(EEXIST);
+}
+
+int host_replace_open_native(const char* path, int flags, HostReplace* r) {
+    if (!r) return HOST_EINVAL;
+    *r = HostReplace{};
+    r->flags = flags;
+    if (!path || !*path) return failed(r, EINVAL);
+    std::string target = path, temp;
+    int fd = host_temp_beside(target, -1, &temp);
+    if (fd < 0) return failed(r, host_last_errno());
+    FILE* fp = fdopen(fd, "wb");
+    if (!fp) {
+        int e = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return failed(r, e);
+    }
+    r->fp = fp;
+    r->target = dup_string(target);
+    r->temp = dup_string(temp);
+    if (!r->target || !r->temp) {
+        host_replace_abort(r);
+        return failed(r, ENOMEM);
+    }
+    return HOST_OK;
 }
 
 int host_replace_open(const char* dos, int flags, HostReplace* r) {

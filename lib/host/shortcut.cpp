@@ -242,16 +242,9 @@ int host_lnk_write(const char* lnk_dos, const HostShortcut* s) {
     unsigned char buf[8 * HOST_LNK_TEXT];
     long n = host_lnk_build(s, lnk_dos, buf, sizeof buf);
     if (n < 0) return (int)n;
-    FILE* f = host_fopen(lnk_dos, "wb");
-    if (!f) return host_errno_result(host_last_errno());
-    bool ok = fwrite(buf, 1, (size_t)n, f) == (size_t)n;
-    if (fclose(f) != 0) ok = false;
-    if (!ok) {
-        int e = errno;
-        host_remove(lnk_dos);
-        return host_errno_result(e ? e : EIO);
-    }
-    return HOST_OK;
+    // A new file renamed into place: a link planted at the name is replaced,
+    // not written through, and a failed write leaves the old shortcut.
+    return host_write_file(lnk_dos, buf, (size_t)n);
 }
 
 int host_lnk_parse(const unsigned char* data, size_t size, HostShortcut* s) {

@@ -58,7 +58,9 @@ struct HostShortcut {
 };
 
 // Writes the shortcut to the .lnk file named by a DOS path (created or
-// replaced). The target need not exist. HOST_EINVAL for an empty target.
+// replaced through a new file renamed into place, as host_write_file: a link
+// standing there is replaced, never written through). The target need not
+// exist. HOST_EINVAL for an empty target.
 int host_lnk_write(const char* lnk_dos, const HostShortcut* s);
 // Reads a .lnk file. A link with only a relative path gets its target from
 // it and the folder of the .lnk. HOST_EBADFILE when it is not a well-formed shell link,

@@ -317,6 +317,8 @@ TEST_F(Db, DamagedMembersFailCleanly) {
         std::string name = c.name;
         db_dir_entry_t e;
         ASSERT_EQ(db_dir_entry(name.c_str(), &e), c.reported ? 0 : -1) << c.what;
+        EXPECT_EQ(db_name_exists(name.c_str()), 1) << c.what; // damaged, not missing
+        EXPECT_EQ(db_name_exists(".\\NOSUCH.TXT"), 0) << c.what;
         db_file* f = db_fopen(name.c_str(), "rb");
         if (!c.reported) {
             EXPECT_EQ(f, nullptr) << c.what;

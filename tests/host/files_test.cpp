@@ -1,6 +1,9 @@
 #include "tests/host/fixture.h"
 
+#include <functional>
 #include <sys/stat.h>
+
+#include "lib/host/shortcut.h"
 
 namespace fs = std::filesystem;
 
@@ -112,4 +115,130 @@ TEST_F(HostFiles, WriteFileReplacesWholeOrNotAtAll) {
     EXPECT_TRUE(std::filesystem::is_directory(c / "Game/sub"));
     EXPECT_EQ(entries(), 2);
     EXPECT_EQ(host_write_file("C:\\NONE\\x.log", "x", 1), HOST_ENOENT);
+}
+
+// Every writer of the host makes a new file at its name: a symbolic link
+// planted there (leading out of the machine) is replaced, never written
+// through, and a hard link's other name keeps the old content.
+TEST_F(HostFiles, WritersReplaceLinksInsteadOfWritingThroughThem) {
+    write_file(c / "SRC.DAT", "new content");
+    HostShortcut link{};
+    std::snprintf(link.target, sizeof link.target, "C:\\SRC.DAT");
+    struct Writer {
+        const char* name;
+        std::function<int(const char* dos)> write;
+    } writers[] = {
+        {"host_write_file", [](const char* d) { return host_write_file(d, "new content", 11); }},
+        {"host_copy_file", [](const char* d) { return host_copy_file("C:\\SRC.DAT", d); }},
+        {"host_fopen_new",
+         [](const char* d) {
+             FILE* f = host_fopen_new(d);
+             if (!f) return int(HOST_EFAIL);
+             std::fputs("new content", f);
+             return std::fclose(f) == 0 ? int(HOST_OK) : int(HOST_EFAIL);
+         }},
+        {"host_lnk_write", [&](const char* d) { return host_lnk_write(d, &link); }},
+    };
+    for (const Writer& w : writers) {
+        write_file(tmp / "outside.txt", "secret");
+        write_file(c / "held.txt", "kept");
+        std::filesystem::remove(c / "SOFT");
+        std::filesystem::remove(c / "HARD");
+        std::filesystem::create_symlink(tmp / "outside.txt", c / "SOFT");
+        std::filesystem::create_hard_link(c / "held.txt", c / "HARD");
+        for (const char* target : {"C:\\SOFT", "C:\\HARD"}) {
+            ASSERT_EQ(w.write(target), HOST_OK) << w.name << " " << target;
+            std::filesystem::path p = c / (target + 3);
+            EXPECT_FALSE(std::filesystem::is_symlink(p)) << w.name;
+            EXPECT_EQ(std::filesystem::hard_link_count(p), 1u) << w.name;
+        }
+        EXPECT_EQ(read_file(tmp / "outside.txt"), "secret") << w.name;
+        EXPECT_EQ(read_file(c / "held.txt"), "kept") << w.name;
+    }
+}
+
+// Reading takes plain files only and never waits: a FIFO (which would block
+// open() for good), a device and a folder are refused at once. A file read
+// from a folder (the CD) must lie in it once its links are resolved.
+TEST_F(HostFiles, ReadersTakePlainFilesOnlyAndStayInTheirFolder) {
+    std::filesystem::path cd = tmp / "cd";
+    write_file(tmp / "secret.txt", "secret");
+    write_file(cd / "DATA" / "IN.TXT", "inside");
+    ASSERT_EQ(mkfifo((cd / "PIPE").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", cd / "ZERO");
+    std::filesystem::create_symlink(tmp / "secret.txt", cd / "SHADOW.TXT");
+    std::filesystem::create_symlink(tmp, cd / "ETC");
+    std::filesystem::create_symlink("DATA/IN.TXT", cd / "NEAR.TXT");
+    struct Case {
+        const char* dos;
+        int source; // host_copy_source within the CD: a handle (>= 0) or the code
+        int errnum;
+    } cases[] = {
+        {"D:\\DATA\\IN.TXT", 0, 0},
+        {"D:\\NEAR.TXT", 0, 0}, // a link that stays on the CD
+        {"D:\\PIPE", HOST_EINVAL, EINVAL},
+        {"D:\\ZERO", HOST_EINVAL, EINVAL},
+        {"D:\\DATA", HOST_EFAIL, EISDIR},
+        {"D:\\SHADOW.TXT", HOST_EACCES, EACCES},
+        {"D:\\ETC\\secret.txt", HOST_EACCES, EACCES},
+    };
+    for (const Case& k : cases) {
+        int h = host_copy_source(k.dos, "D:\\");
+        if (k.source == 0) {
+            EXPECT_GE(h, 0) << k.dos;
+            host_copy_close(h);
+        } else {
+            EXPECT_EQ(h, k.source) << k.dos;
+            EXPECT_EQ(host_last_errno(), k.errnum) << k.dos;
+        }
+        FILE* f = host_fopen_inside(k.dos, "D:\\");
+        EXPECT_EQ(f != nullptr, k.source == 0) << k.dos;
+        if (f) std::fclose(f);
+    }
+    // Without a folder to stay in, links are followed, but only to plain files.
+    for (const char* name : {"D:\\PIPE", "D:\\ZERO", "D:\\DATA"})
+        EXPECT_EQ(host_fopen(name, "rb"), nullptr) << name;
+    FILE* f = host_fopen("D:\\SHADOW.TXT", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}
+
+// A copy takes no more than the source had when it was opened, never makes
+// the file readable to more people than its source, and a copy given up
+// leaves the file at its name as it was.
+TEST_F(HostFiles, CopiesAreBoundedNarrowAndWholeOrNothing) {
+    write_file(c / "GROW.LOG", std::string(1000, 'a'));
+    int s = host_copy_source("C:\\GROW.LOG", nullptr);
+    ASSERT_GE(s, 0);
+    int t = host_copy_target("C:\\COPY.LOG", s);
+    ASSERT_GE(t, 0);
+    std::ofstream(c / "GROW.LOG", std::ios::app) << std::string(5000, 'b'); // grows meanwhile
+    int64_t n, total = 0;
+    while ((n = host_copy_piece(s, t, 100, nullptr)) > 0) total += n;
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(total, 1000);
+    host_copy_close(s);
+    ASSERT_EQ(host_copy_commit(t), HOST_OK);
+    EXPECT_EQ(read_file(c / "COPY.LOG"), std::string(1000, 'a'));
+
+    mode_t old = umask(022);
+    for (unsigned mode : {0600u, 0640u, 0644u, 0700u}) {
+        chmod((c / "GROW.LOG").c_str(), mode);
+        std::filesystem::remove(c / "COPY.LOG");
+        ASSERT_EQ(host_copy_file("C:\\GROW.LOG", "C:\\COPY.LOG"), HOST_OK);
+        struct stat st;
+        ASSERT_EQ(stat((c / "COPY.LOG").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << std::oct << mode;
+    }
+    umask(old);
+
+    write_file(c / "OLD.TXT", "old");
+    s = host_copy_source("C:\\GROW.LOG", nullptr);
+    t = host_copy_target("C:\\OLD.TXT", s);
+    ASSERT_GT(host_copy_piece(s, t, 100, nullptr), 0);
+    host_copy_close(s);
+    host_copy_close(t); // given up
+    EXPECT_EQ(read_file(c / "OLD.TXT"), "old");
+    for (auto& e : std::filesystem::directory_iterator(c))
+        EXPECT_NE(e.path().extension(), ".tmp") << "left behind: " << e.path();
 }

@@ -1,5 +1,6 @@
 // Install types, the %os% macro, message boxes and the format check.
 #include "tests/install/fixture.h"
+#include "tests/db/archive_builder.h"
 #include "lib/pyx/debug.h"
 
 #include <cstring>
@@ -97,6 +98,24 @@ TEST_F(InstallTypes, MissingListAndMissingFile) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Could not find WIN\\%os%.lst in database file.\n"
                            "It is the file list of install type NoFile.");
+}
+
+// A list the archive holds but cannot give (its entry claims more bytes than
+// the archive has) is reported as damaged, not as missing.
+TEST_F(InstallTypes, DamagedListIsNotCalledMissing) {
+    write("install.ini", "[Install]\nInstallTypes=Typ,Gone\n[Typ]\nList=TYPWIN.LST\n"
+                         "[Gone]\nList=NONE.LST\n");
+    testdb::Built b = testdb::build({{".", "TYPWIN.LST", 0x20, "s=10\nf=A\n", ""}});
+    testdb::set32(b.bytes, b.entry_at.at(".\\TYPWIN.LST") + 8, 0x10000); // sized past the end
+    write("install.dat", b.bytes);
+    ASSERT_GT(db_init("install.dat", nullptr, ""), 0);
+    ASSERT_EQ(initSettings(), 1);
+    ASSERT_EQ(initInstTypes(), 1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "TYPWIN.LST in the database file is damaged.\n"
+                           "It is the file list of install type Typ.");
+    EXPECT_EQ(messages[1], "Could not find NONE.LST in database file.\n"
+                           "It is the file list of install type Gone.");
 }
 
 TEST_F(InstallTypes, FullNameFormatsFromTheScript) {

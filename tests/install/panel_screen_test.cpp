@@ -20,7 +20,7 @@ namespace {
 using namespace tktest;
 
 // Drive C has room for anything, drive E only 1000 bytes.
-int drives(char letter, uint32_t* bytes) {
+int drives(char letter, uint64_t* bytes) {
     if (letter == 'C') *bytes = 500000000u;
     if (letter == 'E') *bytes = 1000u;
     return letter == 'C' || letter == 'E' ? HOST_OK : HOST_ENOENT;

@@ -5,6 +5,9 @@
 #include <vector>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "tests/support/tree_snapshot.h"
 
 #include "install/instsys.h"
 #include "install/panels.h"
@@ -88,7 +91,7 @@ const char* kScript = "[Install]\n"
                       "DriveListEntry=%c: %u MB\n";
 
 // Free space of the fake machine: C has plenty, E little, others none.
-int fakeFree(char letter, uint32_t* bytes) {
+int fakeFree(char letter, uint64_t* bytes) {
     switch (letter) {
         case 'C':
             *bytes = 500000000u;
@@ -208,7 +211,7 @@ TEST_F(Panels, NextBuildsTheDestinationOrRefuses) {
 }
 
 TEST_F(Panels, NextWithoutAnyDriveRefuses) {
-    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
+    instSetFreeSpaceFunc([](char, uint64_t* b) -> int {
         *b = 0;
         return HOST_OK;
     });
@@ -320,10 +323,10 @@ TEST_F(Panels, EveryFailureOfTheCopyIsShownAndCounted) {
     EXPECT_EQ(installFailures(), 6);
     uninstClose();
     std::string l = log();
-    // The unreadable source stays logged (its empty copy is removed on
-    // uninstall); a file that could not be created is not.
+    // The unreadable source stays logged, but no empty copy takes its
+    // name; a file that could not be created is not logged.
     EXPECT_NE(l.find("Copied C:\\GAME\\MISSING.TXT"), std::string::npos);
-    EXPECT_TRUE(fs::exists(installed("MISSING.TXT")));
+    EXPECT_FALSE(fs::exists(installed("MISSING.TXT")));
     EXPECT_EQ(l.find("A.TXT"), std::string::npos);
     EXPECT_NE(l.find("Copied C:\\GAME\\README.TXT"), std::string::npos);
     EXPECT_FALSE(fs::exists(driveC / "ELSEWHERE"));
@@ -380,7 +383,7 @@ TEST_F(Panels, TheSourceItselfIsNeverEmptied) {
 
 TEST_F(Panels, NextRefusesPlacesNoProductMayHoldBeforeWritingAnything) {
     // Every drive has room, the CD too (a type of size 0 fits a CD's 0 bytes).
-    instSetFreeSpaceFunc([](char, uint32_t* b) -> int {
+    instSetFreeSpaceFunc([](char, uint64_t* b) -> int {
         *b = 500000000u;
         return HOST_OK;
     });
@@ -549,6 +552,96 @@ TEST_F(Panels, UserFilesAreAskedAboutKeptAsideAndPutBackByTheRollBack) {
     EXPECT_EQ(panelInstalling(), PANEL_QUIT);
     EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(root)), "");
 }
+}
+
+// The log the installer writes must stay one the uninstaller reads: a list
+// whose entries would pass that bound is refused before anything is copied,
+// and the installation is rolled back.
+TEST_F(Panels, AListWhoseLogWouldPassTheUninstallersBoundIsRefusedBeforeCopying) {
+    std::string list = "s=10\nf=README.TXT\n";
+    std::string name(240, 'A');
+    size_t lines = UNINST_LOG_MAX / (sizeof "Copied C:\\GAME\\" + name.size()) + 1;
+    for (size_t i = 0; i < lines; i++) list += "f=" + name + std::to_string(i) + "\n";
+    write("tiny.lst", list);
+    settingsClose();
+    db_exit();
+    loadScript();
+    ASSERT_EQ(initInstTypes(), 1);
+    next(1);
+    EXPECT_EQ(panelInstalling(), PANEL_QUIT);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("more files than an uninstall log can hold"), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(s.polls, 0); // nothing was copied
+    EXPECT_FALSE(fs::exists(driveC / "GAME"));
+    EXPECT_FALSE(fs::exists(driveC / "uninst.log"));
+}
+
+// A reinstall over links planted at every name the installer writes (a
+// product file, the kept log, the temporary log, the Start-menu shortcut):
+// each is replaced by the installer's own file, nothing outside the machine
+// root is written, and a hard link's other name keeps its content.
+TEST_F(Panels, ReinstallReplacesPlantedLinksWithoutWritingThroughThem) {
+    next();
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    fs::path outside = tmp / "outside";
+    fs::create_directories(outside);
+    fs::path lnk = driveC / "WINDOWS/Start Menu/Programs/Test Game/Test Game.lnk";
+    const fs::path planted[] = {installed("GAME.EXE"), installed("uninst.log"),
+                                driveC / "uninst.log", lnk};
+    int i = 0;
+    for (const fs::path& p : planted) {
+        fs::path victim = outside / ("victim" + std::to_string(i++));
+        std::ofstream(victim) << "keep me";
+        fs::remove(p);
+        fs::create_symlink(victim, p);
+    }
+    fs::remove(installed("README.TXT"));
+    std::ofstream(outside / "hard") << "keep me";
+    fs::create_hard_link(outside / "hard", installed("README.TXT"));
+    qvtest::Snapshot before = qvtest::snapshotTree(outside);
+
+    messages.clear();
+    next();
+    ASSERT_EQ(panelInstalling(), PANEL_DONE);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(installFailures(), 0);
+    EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(outside)), "");
+    for (const fs::path& p : {installed("GAME.EXE"), installed("uninst.log"), lnk})
+        EXPECT_FALSE(fs::is_symlink(p)) << p;
+    EXPECT_EQ(read(installed("GAME.EXE")), read(cd / "GAME.EXE"));
+    EXPECT_EQ(read(installed("README.TXT")), read(cd / "README.TXT"));
+    EXPECT_NE(log().find("-- Log End--"), std::string::npos);
+}
+
+// CD files that are no plain files of the CD are refused with ErrReadFile at
+// once: a FIFO (open() would wait for a writer for good), a link to a device
+// that never ends, links that lead out of the CD to a file or a folder.
+TEST_F(Panels, CdFilesThatAreNotPlainFilesOfTheCdAreRefused) {
+    fs::path outside = tmp / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "shadow") << "secret";
+    ASSERT_EQ(mkfifo((cd / "PIPE.DAT").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", cd / "ZERO.DAT");
+    fs::create_symlink(outside / "shadow", cd / "SHADOW.TXT");
+    fs::create_symlink(outside, cd / "ETC");
+    write("tiny.lst",
+          "s=10\nd=ETC\nf=PIPE.DAT\nf=ZERO.DAT\nf=SHADOW.TXT\nf=ETC\\shadow\nf=README.TXT\n");
+    settingsClose();
+    db_exit();
+    loadScript();
+    ASSERT_EQ(initInstTypes(), 1);
+    sourcePath[0] = 'D', sourcePath[1] = ':', sourcePath[2] = '\\', sourcePath[3] = '\0';
+    next(1);
+    transferFiles();
+    std::vector<std::string> expected = {"Cannot read PIPE.DAT", "Cannot read ZERO.DAT",
+                                         "Cannot read SHADOW.TXT", "Cannot read ETC\\shadow"};
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(installFailures(), 4);
+    for (const char* f : {"PIPE.DAT", "ZERO.DAT", "SHADOW.TXT", "ETC/shadow"})
+        EXPECT_FALSE(fs::exists(installed(f))) << f;
+    EXPECT_EQ(read(installed("README.TXT")), read(cd / "README.TXT"));
+    uninstClose();
 }
 
 } // namespace

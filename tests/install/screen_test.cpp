@@ -17,7 +17,7 @@ using namespace wmtest;
 
 std::vector<std::string> boxes; // texts that took the message seam
 
-int plenty(char letter, uint32_t* bytes) {
+int plenty(char letter, uint64_t* bytes) {
     *bytes = 500000000u;
     return letter == 'C' ? HOST_OK : HOST_ENOENT;
 }

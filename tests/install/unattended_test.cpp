@@ -735,6 +735,13 @@ TEST_F(Verify, NotInstalledFilesNotOnTheCdAndUsage) {
     r = verify();
     EXPECT_EQ(r.status, 4) << r.out << r.err;
     EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+    // A FIFO planted as the log is refused at once (opening it to read would
+    // wait for a writer for good).
+    fs::remove(dest / "uninst.log");
+    ASSERT_EQ(mkfifo((dest / "uninst.log").c_str(), 0600), 0);
+    r = verify();
+    EXPECT_EQ(r.status, 4) << r.out << r.err;
+    EXPECT_NE(r.err.find("uninst.log: it is not a plain file"), std::string::npos) << r.err;
 
     for (std::vector<std::string> args : {std::vector<std::string>{"/VERIFY", "/S"},
                                           {"/VERIFY", "/REPAIR"},

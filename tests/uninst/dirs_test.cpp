@@ -85,8 +85,8 @@ TEST_F(DirsTest, StackRemovesNewestFirstAndCountsFailures) {
 
 // ---- Drive tables ---------------------------------------------------------
 
-uint32_t g_free[26];
-int fakeFree(char letter, uint32_t* bytes) {
+uint64_t g_free[26];
+int fakeFree(char letter, uint64_t* bytes) {
     int i = letter - 'A';
     *bytes = g_free[i];
     return g_free[i] == 1 ? HOST_ENOENT : HOST_OK; // 1 stands for "no drive"
@@ -122,13 +122,18 @@ protected:
 
 TEST_F(DriveTest, FreeSpaceQuery) {
     g_free['C' - 'A'] = 5000;
-    uint32_t bytes = 99;
+    uint64_t bytes = 99;
     EXPECT_EQ(getDiskFreeSpace(3, &bytes), 1);
     EXPECT_EQ(bytes, 5000u);
     EXPECT_EQ(getDiskFreeSpace(4, &bytes), 0);
     EXPECT_EQ(bytes, 0u);
     EXPECT_EQ(getDiskFreeSpace(3, nullptr), 0);
     EXPECT_EQ(getDiskFreeSpace(27, &bytes), 0);
+    g_free['H' - 'A'] = 70000000000u; // kept whole, as a drive typed into the box is judged
+    EXPECT_EQ(getDiskFreeSpace(8, &bytes), 1);
+    EXPECT_EQ(bytes, 70000000000u);
+    EXPECT_EQ(instHasRoom(bytes, 0xFFFFFFFFu), 1);
+    EXPECT_EQ(instHasRoom(4294967295u, 3900000000u), 0);
 }
 
 TEST_F(DriveTest, DrivesAreCToZWithSpaceInLetterOrder) {
@@ -138,7 +143,7 @@ TEST_F(DriveTest, DrivesAreCToZWithSpaceInLetterOrder) {
     g_free['Z' - 'A'] = 7;
     g_free['F' - 'A'] = 0xFFFFFFFFu;
     char d[26][3];
-    uint32_t f[26];
+    uint64_t f[26];
     ASSERT_EQ(getDriveInfo(d, f), 3);
     EXPECT_STREQ(d[0], "C:");
     EXPECT_STREQ(d[1], "F:");
@@ -153,24 +158,27 @@ TEST_F(DriveTest, TypesListTheDrivesWithRoomForSizeTimes113) {
     g_free['C' - 'A'] = 500000000u;
     g_free['E' - 'A'] = 113000000u; // exactly enough for 100 MB
     g_free['G' - 'A'] = 112999999u;
+    g_free['H' - 'A'] = 70000000000u; // 70 GB: past any 32-bit count
     numInstTypes = 4;
     setType(0, "Small", 100000000u);
     setType(1, "Big", 900000000u);
     setType(2, "Empty", 0);
     setType(3, "Huge", 0xFFFFFFFFu);
     ASSERT_EQ(initDriveSizes(), 1);
-    EXPECT_EQ(list(0), (std::vector<std::string>{"C: (500 MB free)", "E: (113 MB free)"}));
+    EXPECT_EQ(list(0), (std::vector<std::string>{"C: (500 MB free)", "E: (113 MB free)",
+                                                 "H: (70000 MB free)"}));
     EXPECT_EQ(getDriveLetter(0, 1), 'E');
-    EXPECT_EQ(list(1), std::vector<std::string>{});
+    EXPECT_EQ(list(1), std::vector<std::string>{"H: (70000 MB free)"});
     EXPECT_EQ(list(2), (std::vector<std::string>{"C: (500 MB free)", "E: (113 MB free)",
-                                                 "G: (112 MB free)"}));
-    EXPECT_EQ(list(3), std::vector<std::string>{});
-    EXPECT_EQ(getDriveLetter(2, 3), 0);
+                                                 "G: (112 MB free)", "H: (70000 MB free)"}));
+    // 4.29 GB x 1.13 needs more than 4 GB: only the big drive holds it.
+    EXPECT_EQ(list(3), std::vector<std::string>{"H: (70000 MB free)"});
+    EXPECT_EQ(getDriveLetter(2, 4), 0);
     EXPECT_EQ(getDriveLetter(-1, 0), 0);
     EXPECT_EQ(list(16), std::vector<std::string>{});
     // Built twice, the lists are the same (the first set is released).
     ASSERT_EQ(initDriveSizes(), 1);
-    EXPECT_EQ(list(0).size(), 2u);
+    EXPECT_EQ(list(0).size(), 3u);
 }
 
 TEST_F(DriveTest, UnsafeLineFormatsAreNotUsed) {

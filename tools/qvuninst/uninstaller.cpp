@@ -29,6 +29,7 @@
 //   trailing backslash or through a link is the same folder.
 #include "tools/qvuninst/uninstaller.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -597,8 +598,10 @@ bool uninstPlaceOf(const std::string& dos, std::string* native, std::string* why
 int uninstReadLog(const char* logPath, std::string* text, UninstLog* log, std::string* why) {
     text->clear();
     if (!logPath || !*logPath || !readAll(logPath, text)) {
+        // host_fopen takes plain files only (a FIFO would never end the wait).
+        int e = host_last_errno();
         *why = std::string("Cannot read the uninstall log ") + (logPath ? logPath : "") + ": " +
-               strerror(host_last_errno());
+               (e == EINVAL ? "it is not a plain file" : strerror(e));
         return UNINST_NOLOG;
     }
     char err[200];

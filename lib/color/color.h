@@ -52,6 +52,14 @@ constexpr size_t COLOR_PAL_BASE_SIZE = COLOR_PAL_PALETTE_SIZE + COLOR_PAL_TABLE_
 constexpr size_t COLOR_PAL_TAG_OFFSET = COLOR_PAL_BASE_SIZE;
 constexpr size_t COLOR_PAL_FULL_SIZE = COLOR_PAL_BASE_SIZE + 4 + 3 * 65536; // 230148
 constexpr unsigned char COLOR_PAL_TAG[4] = {0x43, 0x57, 0x45, 0x4E};
+// A palette entry of "color.pal" with a component above 63 is unusable: it
+// is shown black and the colour map never chooses it. The entries a palette
+// of fewer than 256 colours leaves free are written as holes on purpose, all
+// three components COLOR_PAL_HOLE; any other entry above 63 is a mistake.
+constexpr unsigned char COLOR_PAL_HOLE = 0xFF;
+inline bool colorPaletteHole(const unsigned char* entry) {
+    return entry[0] == COLOR_PAL_HOLE && entry[1] == COLOR_PAL_HOLE && entry[2] == COLOR_PAL_HOLE;
+}
 
 constexpr int COLOR_STACK_DEPTH = 16;
 constexpr size_t COLOR_BLEND_TABLE_SIZE = 16 * 256;

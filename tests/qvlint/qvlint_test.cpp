@@ -198,7 +198,11 @@ struct Cd {
         Outcome o = run("cd '" + dir.string() + "' && '" + qvlint() + "' -q cd", dir);
         EXPECT_EQ(o.err, "");
         std::vector<std::string> got = lines(o.out);
-        EXPECT_EQ(o.code, got.empty() ? 0 : 1);
+        // Warnings are shown and fail nothing.
+        bool errors = std::any_of(got.begin(), got.end(), [](const std::string& g) {
+            return g.find(": warning: ") == std::string::npos;
+        });
+        EXPECT_EQ(o.code, errors ? 1 : 0);
         return got;
     }
 };
@@ -717,6 +721,96 @@ const Fault kFaults[] = {
                               "Full, Minimal (no f=QVGAME.EXE in the file list): the shortcut is "
                               "not made"};
      }},
+    {"ShortcutTargetOnlySomeTypesInstallIsAWarning",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "ReadmeFile=", "ReadmeFile=EXTRAS\\MANUAL.TXT");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "warning: [Shortcuts] ReadmeFile \"EXTRAS\\MANUAL.TXT\" is not "
+                              "installed by Typical, Minimal (no f=EXTRAS\\MANUAL.TXT in the file "
+                              "list): the shortcut is not made by those types (normal for a file "
+                              "that only some types install)"};
+     }},
+    {"Utf8InAnInstallTypesFullName",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "FullName=Full",
+                             "FullName=Full: \xC3\xA9"
+                             "diteur (%.1f MB)");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "[Full] FullName is UTF-8 text; the install panel draws texts in "
+                              "the Windows code page, so its accented letters show as two odd "
+                              "characters each"};
+     }},
+    {"BackgroundNotOfTheScreensSize",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "Background=BACKGRND.PCX", "Background=PROGEMPT.PCX");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "[Install] Background \"PROGEMPT.PCX\" is 400x20: a background "
+                              "fills the 640x480 screen from its top left, so the screen shows "
+                              "it with a black rim"};
+     }},
+    {"CursorTooLarge",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "Mouse=", "Mouse=BACKGRND.PCX");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "[Startup] Mouse \"BACKGRND.PCX\" is 640x480: a cursor larger "
+                              "than 64x64 covers the panels it points at"};
+     }},
+    {"LauncherButtonPictureOfAnotherSize",
+     [](Cd& c) {
+         fs::copy_file(c.autorun / "BACKGRND.BMP", c.autorun / "EXITU.BMP");
+         return std::vector<std::string>{
+             "AUTORUN.DAT/EXITU.BMP: is 510x380: a button picture is 128x32, so the launcher "
+             "shows its built-in picture instead"};
+     }},
+    {"SemicolonInsideAText",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "Message=", "Message=Thanks; enjoy the game.");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "\"Message\" is cut at its \";\": a ';' starts a comment anywhere "
+                              "on a line, so the value is only \"Thanks\" (no value can hold a "
+                              "';'; write a blank before a ';' that starts a comment)"};
+     }},
+    {"IntegrityListStale",
+     [](Cd& c) {
+         // A list of the CD as it is now, before the archives are packed; then
+         // a file changed and one gone.
+         Outcome o = run("cd '" + c.cd.string() +
+                             "' && find -L . -type f | sed 's|^\\./||' | sort | xargs sha256sum",
+                         c.dir);
+         EXPECT_EQ(o.code, 0) << o.err;
+         std::string sums;
+         int readme = 0, n = 0;
+         for (const std::string& l : lines(o.out)) {
+             n++;
+             if (l.size() > 66 && l.substr(66) == "README.TXT") {
+                 readme = n;
+                 sums += std::string(64, '0') + "  README.TXT\n";
+             } else {
+                 sums += l + "\n";
+             }
+         }
+         sums += std::string(64, '1') + "  GONE.TXT\n";
+         spit(c.cd / "SHA256SUMS", sums);
+         const std::string stale = ": SHA256SUMS is stale; qvcd build writes it again";
+         return std::vector<std::string>{
+             Cd::at("SHA256SUMS", readme) + "README.TXT has another digest on the CD" + stale,
+             Cd::at("SHA256SUMS", n + 1) + "GONE.TXT is not on the CD" + stale,
+             "SHA256SUMS: install.dat is on the CD but not in the list" + stale,
+             "SHA256SUMS: AUTORUN.DAT is on the CD but not in the list" + stale};
+     }},
+    {"ColourTableWithHolesFromQvpalIsClean",
+     [](Cd& c) {
+         std::string gpl = "GIMP Palette\nName: few\n#\n";
+         for (int i = 0; i < 240; i++)
+             gpl += std::to_string(i) + " 0 " + std::to_string(255 - i) + "\tc\n";
+         spit(c.dir / "few.gpl", gpl);
+         Outcome o = run("'" + (build() / "tools/qvpal/qvpal").string() + "' build '" +
+                             (c.dir / "few.gpl").string() + "' -o '" +
+                             (c.install / "COLOR.PAL").string() + "'",
+                         c.dir);
+         EXPECT_EQ(o.code, 0) << o.err;
+         return std::vector<std::string>{};
+     }},
     {"ExecutableDiffersBetweenTheTwoFiles",
      [](Cd& c) {
          int l = Cd::replace(c.ini(), "Executable=", "Executable=GAME.EXE");
@@ -775,6 +869,9 @@ const Fault kFaults[] = {
          spit(c.autorun / "BACKGRND.BMP", shortTableBmp());
          int l = Cd::lineOf(c.autorunIni(), "Background=");
          return std::vector<std::string>{
+             Cd::at(AUT, l) + "[General] Background \"BACKGRND.BMP\" is 16x16: the dialog is "
+                              "510x380 and draws it unscaled from its top left, so it leaves a "
+                              "grey rim",
              Cd::at(AUT, l) + "[General] Background \"BACKGRND.BMP\": its colour table has 16 "
                               "entries; the launcher reads 256 for 8 bits per pixel and takes "
                               "the pixels from the wrong bytes (store all 256 entries)"};

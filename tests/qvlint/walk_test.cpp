@@ -102,4 +102,48 @@ TEST(QvlintNames, NearestKnownName) {
     EXPECT_EQ(lintDidYouMean("X", {"Full"}), "");
 }
 
+TEST(QvlintSilences, ReadWithTheirReasonAndAppliedToOneFinding) {
+    struct Case {
+        const char* line;
+        bool taken;
+    } cases[] = {
+        {"install.dat/INSTALL.INI \"[Shortcuts] ReadmeFile\" Minimal leaves the readme out", true},
+        {"  # a comment", false},
+        {"", false},
+        {"install.dat/INSTALL.INI \"ReadmeFile\"", false},        // no reason
+        {"install.dat/INSTALL.INI ReadmeFile the reason", false}, // no quotes
+        {"\"ReadmeFile\" the reason", false},                     // no file
+        {"a file \"piece\" reason", false},                       // a file with a blank
+        {"F \"\" reason", false},                                 // an empty piece
+        {"F \"open reason", false},                               // no closing quote
+    };
+    for (const Case& c : cases) {
+        std::vector<LintSilence> got;
+        std::vector<std::string> problems;
+        lintReadSilences(std::string(c.line) + "\r\n", &got, &problems);
+        EXPECT_EQ(got.size(), c.taken ? 1u : 0u) << c.line;
+        bool blank = std::string(c.line).find_first_not_of(" ") == std::string::npos ||
+                     std::string(c.line).find('#') != std::string::npos;
+        EXPECT_EQ(problems.size(), c.taken || blank ? 0u : 1u) << c.line;
+        for (const std::string& p : problems) EXPECT_EQ(p.rfind("1: ", 0), 0u) << p;
+    }
+
+    LintReport r;
+    r.silenceFile = "LINT.TXT";
+    lintReadSilences("install.dat/install.ini \"ReadmeFile\" on purpose\n"
+                     "AUTORUN.DAT/AUTORUN.INI \"nothing like it\" stale\n",
+                     &r.silences, nullptr);
+    r.add("install.dat/INSTALL.INI", 3, "[Shortcuts] ReadmeFile \"X\" is not installed");
+    r.warn("install.dat/INSTALL.INI", 4, "[Shortcuts] Readme ...");
+    r.applySilences();
+    r.sort();
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(r.silenced, 1);
+    EXPECT_EQ(r.errors(), 0);
+    EXPECT_EQ(r.text(), "install.dat/INSTALL.INI:4: warning: [Shortcuts] Readme ...\n"
+                        "LINT.TXT:2: warning: the silence of \"nothing like it\" in "
+                        "AUTORUN.DAT/AUTORUN.INI matches no finding: remove it\n");
+    EXPECT_EQ(r.summary(), "no problems and 2 warnings found, 1 silenced");
+}
+
 } // namespace

@@ -12,7 +12,6 @@
 #include "autorun_sh.h"
 #include "lib/host/host.h"
 #include "lib/host/video.h"
-#include "lib/sha256/sha256.h"
 #include "tools/qvcd/layout.h"
 #include "tools/qvdat/archive.h"
 #include "tools/qvdat/filelist.h"
@@ -357,10 +356,12 @@ void make_install(Build& b) {
     }
 }
 
-// Packs a folder whose names are checked into an archive.
-bool pack_folder(Build& b, const fs::path& from, const fs::path& archive) {
+// Packs a folder whose names are checked into an archive; long_names are
+// taken at its top although they are not 8.3.
+bool pack_folder(Build& b, const fs::path& from, const fs::path& archive,
+                 const std::vector<std::string>& long_names = {}) {
     std::vector<std::string> problems;
-    std::vector<TreeEntry> tree = filelist_scan(from, &problems);
+    std::vector<TreeEntry> tree = filelist_scan(from, &problems, long_names);
     for (const std::string& p : problems) b.problem(p);
     if (!problems.empty()) return false;
     std::vector<std::string> dirs;
@@ -402,29 +403,15 @@ void make_autorun(Build& b) {
     fs::path part = find_part(b.source, "autorun", true);
     if (part.empty()) return;
     if (!need(b, "autorun", "as the CD's launcher (the autorun folder)")) return;
-    if (!pack_folder(b, part, b.cd / "AUTORUN.DAT")) return;
+    // The launcher's button pictures keep the names it reads
+    // (UNINSTALLU.BMP is longer than 8.3).
+    if (!pack_folder(b, part, b.cd / "AUTORUN.DAT", lintLauncherPictures())) return;
     if (!copy_program(b, "autorun", b.cd / "AUTORUN")) return;
     if (!write_file(b.cd / "autorun.sh", kAutorunSh, fs::perms(0755)))
         b.problem("cannot write " + (b.cd / "autorun.sh").string());
 }
 
 // ---- integrity list ---------------------------------------------------------
-
-bool file_sha256(const fs::path& p, std::string* hex) {
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return false;
-    Sha256 s;
-    sha256_init(&s);
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) sha256_update(&s, buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    uint8_t d[SHA256_SIZE];
-    sha256_final(&s, d);
-    *hex = sha256_hex(d);
-    return ok;
-}
 
 void write_sums(Build& b) {
     std::vector<std::string> files;
@@ -439,7 +426,7 @@ void write_sums(Build& b) {
     for (const std::string& rel : files) {
         SumLine line;
         line.path = rel;
-        if (!file_sha256(b.cd / rel, &line.hex)) {
+        if (!sumlist_file_sha256((b.cd / rel).string(), &line.hex)) {
             b.problem("cannot read " + (b.cd / rel).string());
             continue;
         }
@@ -586,15 +573,20 @@ int cd_build(const CdBuildOptions& opt) {
         // The finished CD, as setup and autorun will read it.
         LintReport report;
         std::string err;
-        if (lintCd(b.cd.c_str(), &report, &err) != 0) {
+        fs::path silences = find_part(b.source, "LINT.TXT", false);
+        if (!silences.empty() &&
+            lintLoadSilences(silences.string(), silences.string(), &report, &err) != 0) {
+            rc = fail("the silences cannot be read: " + err);
+        } else if (lintCd(b.cd.c_str(), &report, &err) != 0) {
             rc = fail("the CD cannot be checked: " + err);
         } else if (!report.problems.empty()) {
-            report.sort();
             std::string text = report.text(), line;
             TextLines lines{text};
             while (lines.next(&line)) fail(line);
-            fail(std::to_string(report.problems.size()) + " problem(s) found on the CD by qvlint");
-            rc = 1;
+            fail("qvlint: " + report.summary() + " on the CD");
+            if (report.errors()) rc = 1;
+        } else if (report.silenced) {
+            b.step("qvlint: " + report.summary());
         }
     }
     if (b.problems == 0) {

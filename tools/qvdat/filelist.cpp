@@ -55,7 +55,8 @@ std::string filelist_check_path(const std::string& dos) {
     return "";
 }
 
-std::vector<TreeEntry> filelist_scan(const fs::path& root, std::vector<std::string>* problems) {
+std::vector<TreeEntry> filelist_scan(const fs::path& root, std::vector<std::string>* problems,
+                                     const std::vector<std::string>& long_names) {
     std::vector<TreeEntry> tree;
     std::error_code ec;
     fs::path real_root = fs::canonical(root, ec);
@@ -79,7 +80,11 @@ std::vector<TreeEntry> filelist_scan(const fs::path& root, std::vector<std::stri
         std::string dos;
         for (const fs::path& c : rel) {
             if (!why.empty()) break;
-            why = pack_check_name(c.string(), false, dir);
+            bool known = !dir && rel.begin()->string() == c.string() &&
+                         std::next(rel.begin()) == rel.end() &&
+                         std::find(long_names.begin(), long_names.end(), text_upper(c.string())) !=
+                             long_names.end();
+            why = pack_check_name(c.string(), known, dir);
             dos += (dos.empty() ? "" : "\\") + c.string();
         }
         if (!why.empty()) {

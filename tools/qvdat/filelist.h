@@ -38,8 +38,11 @@ struct TreeEntry {
 // that are not DOS names, entries that are neither files nor folders,
 // links that lead out of root and names that differ only in case are added
 // to *problems ("PATH: why", PATH a host path) and left out.
+// long_names: names (upper case) taken at the top of root although they are
+// not 8.3, for the members a program reads by a longer name.
 std::vector<TreeEntry> filelist_scan(const std::filesystem::path& root,
-                                     std::vector<std::string>* problems);
+                                     std::vector<std::string>* problems,
+                                     const std::vector<std::string>& long_names = {});
 
 // A list of everything in tree: its s= line, every folder's d= line, then
 // every file's f= line. *total receives the bytes.

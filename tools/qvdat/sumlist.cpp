@@ -2,6 +2,10 @@
 #include "tools/qvdat/sumlist.h"
 #include "tools/qvdat/textlines.h"
 
+#include "lib/sha256/sha256.h"
+
+#include <cstdio>
+
 namespace {
 
 bool hex_digest(std::string& h) {
@@ -65,4 +69,20 @@ int sumlist_parse(const std::string& text, std::vector<SumLine>* entries, std::s
         entries->push_back(e);
     }
     return 0;
+}
+
+bool sumlist_file_sha256(const std::string& path, std::string* hex) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    Sha256 s;
+    sha256_init(&s);
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) sha256_update(&s, buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    uint8_t d[SHA256_SIZE];
+    sha256_final(&s, d);
+    *hex = sha256_hex(d);
+    return ok;
 }

@@ -34,5 +34,9 @@ struct SumLine {
 // cannot be written.
 std::string sumlist_format(const std::vector<SumLine>& entries, std::string* error);
 
+// The SHA-256 of the file at a host path, in hex; false when it cannot be
+// read.
+bool sumlist_file_sha256(const std::string& path, std::string* hex);
+
 // Reads a list. 0 and the entries; -1 with *error "LINE: why".
 int sumlist_parse(const std::string& text, std::vector<SumLine>* entries, std::string* error);

@@ -40,7 +40,49 @@ struct Library {
 // AAF and the limits of the bitmap-font reader.
 constexpr int kMaxPixels = 1024;
 
+// A solid triangle for an arrow code the font has no character for: as wide
+// as two thirds of the ascent (odd, so it has a tip), centred on the middle
+// of the capitals, with a pixel of room on either side.
+void draw_arrow(fontgen_font& f, int code, fontgen_glyph& g) {
+    int dir = fontgen_arrow_direction(code);
+    int base = std::max(3, (f.ascent * 2 / 3) | 1);
+    int depth = (base + 1) / 2;
+    bool vertical = dir < 2;
+    int boxW = vertical ? base : depth, boxH = vertical ? depth : base;
+    g.width = boxW + 2;
+    g.cover.assign(size_t(g.width) * size_t(f.height), 0);
+    int top = std::clamp(f.ascent - f.ascent * 7 / 20 - boxH / 2, 0, std::max(0, f.height - boxH));
+    for (int i = 0; i < depth; i++) {
+        // Row (or column) i from the tip holds 2i+1 pixels.
+        int step = dir == 0 || dir == 3 ? i : depth - 1 - i;
+        for (int k = -i; k <= i; k++) {
+            int x = vertical ? base / 2 + k : step, y = vertical ? step : base / 2 + k;
+            if (top + y < f.height)
+                g.cover[size_t(top + y) * size_t(g.width) + size_t(x + 1)] = 255;
+        }
+    }
+}
+
 } // namespace
+
+int fontgen_arrow_direction(int code) {
+    return code >= 0x18 && code <= 0x1B ? code - 0x18 : -1;
+}
+
+std::vector<uint32_t> fontgen_characters(int code) {
+    switch (fontgen_arrow_direction(code)) {
+        case 0:
+            return {0x2191, 0x25B2}; // up: the arrow, else the triangle
+        case 1:
+            return {0x2193, 0x25BC};
+        case 2:
+            return {0x2192, 0x25B6};
+        case 3:
+            return {0x2190, 0x25C0};
+        default:
+            return {fontgen_cp1252(code)};
+    }
+}
 
 uint32_t fontgen_cp1252(int code) {
     if (code < 0x20 || code > 0xFF || code == 0x7F) return 0;
@@ -74,24 +116,32 @@ bool fontgen_render(const char* name, const unsigned char* data, size_t size,
 
     FT_Int32 load = FT_LOAD_RENDER | (opt.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
     for (int code = 0; code < 256; code++) {
-        uint32_t uc = fontgen_cp1252(code);
-        FT_UInt index = uc ? FT_Get_Char_Index(ft.face, uc) : 0;
-        if (!index) continue;
+        FT_UInt index = 0;
+        for (uint32_t uc : fontgen_characters(code))
+            if (uc && (index = FT_Get_Char_Index(ft.face, uc)) != 0) break;
+        fontgen_glyph& g = out->glyphs[code];
+        if (!index) {
+            if (fontgen_arrow_direction(code) >= 0) draw_arrow(*out, code, g);
+            continue;
+        }
         if (FT_Load_Glyph(ft.face, index, load)) return fail("glyph cannot be rendered");
         FT_GlyphSlot slot = ft.face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
-        int advance = int((slot->advance.x + 32) >> 6);
-        int width = std::clamp(std::max(advance, slot->bitmap_left + int(bm.width)), 0, kMaxPixels);
-        fontgen_glyph& g = out->glyphs[code];
+        int advance = std::max(0, int((slot->advance.x + 32) >> 6));
+        int ink = int(bm.width);
+        // The cell is the advance, wider only where the ink is; the ink moves
+        // right (or left) just enough to lie inside it.
+        int width = std::min(std::max(advance, ink), kMaxPixels);
+        int x0 = std::clamp(int(slot->bitmap_left), 0, std::max(0, width - ink));
         g.width = width;
         g.cover.assign(size_t(width) * size_t(out->height), 0);
         for (int row = 0; row < int(bm.rows); row++) {
             int y = ascent - slot->bitmap_top + row;
             if (y < 0 || y >= out->height) continue;
             const unsigned char* src = bm.buffer + ptrdiff_t(row) * bm.pitch;
-            for (int col = 0; col < int(bm.width); col++) {
-                int x = slot->bitmap_left + col;
-                if (x < 0 || x >= width) continue;
+            for (int col = 0; col < ink; col++) {
+                int x = x0 + col;
+                if (x >= width) break;
                 uint8_t v;
                 if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
                     v = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;

@@ -4,9 +4,16 @@
 //
 // Every code gets a cell `height` pixels tall: the font's ascent above the
 // baseline and its descent below it, at the pixel size asked for. A glyph is
-// as wide as its advance (or its ink, where that reaches further right); ink
-// left of the pen or outside the cell is cut off. Codes the font lacks, the
-// control codes and the five codes the code page leaves undefined are
+// as wide as FreeType's advance, so a line is as long as FreeType sets it;
+// only a glyph whose ink is wider than its advance gets a cell as wide as its
+// ink. Neither font file holds a left bearing, so ink that starts left of the
+// pen (the tail of a "j") or ends past the advance is moved sideways into
+// the cell, never cut. Rows above the ascent or below the descent are cut.
+//
+// The codes 0x18 to 0x1B are the arrows up, down, right and left (as on the
+// PC's own code page), which the panels' scroll buttons show: the font's
+// arrow, else its triangle, else a drawn triangle. Codes the font lacks, the
+// other control codes and the five codes the code page leaves undefined are
 // blank and 0 pixels wide.
 #pragma once
 
@@ -37,6 +44,10 @@ struct fontgen_options {
 
 // The Unicode character of a code page 1252 code, or 0 for none.
 uint32_t fontgen_cp1252(int code);
+// 0 up, 1 down, 2 right, 3 left for the arrow codes 0x18 to 0x1B; -1 otherwise.
+int fontgen_arrow_direction(int code);
+// The characters that may stand for a code, the first the font has taken.
+std::vector<uint32_t> fontgen_characters(int code);
 
 // Renders every code of the font file held in data (size bytes). False with
 // a message in *err that begins with name, the file's name for messages.

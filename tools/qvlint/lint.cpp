@@ -22,12 +22,18 @@
 #include "tools/qvlint/lint_internal.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+// Largest silence file read: far more lines than a CD has findings.
+constexpr size_t kMaxSilenceFile = 1 << 20;
+} // namespace
 
 std::string lintKeyName(const std::string& section, const std::string& key) {
     return "[" + section + "] " + key;
@@ -200,8 +206,38 @@ int lintCd(const char* folder, LintReport* report, std::string* error) {
     if (c.autorunConfigOk) cfgExit(&c.autorunConfig);
     settingsClose();
     db_exit();
+    lintSums(report, dir.string());
     instSetMessageFunc(nullptr);
     host_exit();
+    report->applySilences();
     report->sort();
+    return 0;
+}
+
+int lintLoadSilences(const std::string& path, const std::string& shownAs, LintReport* report,
+                     std::string* error) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < kMaxSilenceFile)
+        text.append(buf, n);
+    bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad || text.size() >= kMaxSilenceFile) {
+        *error = path + (bad ? ": cannot be read" : ": too large for a silence file");
+        return -1;
+    }
+    std::vector<std::string> problems;
+    report->silenceFile = shownAs;
+    lintReadSilences(text, &report->silences, &problems);
+    for (const std::string& p : problems) {
+        size_t colon = p.find(": ");
+        report->add(shownAs, std::atoi(p.c_str()), p.substr(colon + 2));
+    }
     return 0;
 }

@@ -15,10 +15,12 @@
 //     differ, Play and Uninstall never find them.
 #include "autoplay/autorunDlg.h"
 #include "autoplay/autorunkeys.h"
+#include "autoplay/resource.h"
 #include "install/scriptkeys.h"
 #include "install/settings.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
+#include "tools/qvlint/lint.h"
 #include "tools/qvlint/lint_internal.h"
 #include "tools/qvlint/names.h"
 
@@ -29,6 +31,9 @@
 namespace {
 
 constexpr const char* kAutorunMember = "AUTORUN.INI";
+// The dialog's size in dialog units, and the size of a button picture.
+constexpr int kDialogUnitsW = 340, kDialogUnitsH = 234;
+constexpr int kButtonW = 128, kButtonH = 32;
 
 std::string value(LintContext& c, const char* section, const char* key, bool* present = nullptr) {
     char* v = nullptr;
@@ -90,8 +95,32 @@ void checkMedia(LintContext& c) {
                        " does not hold");
         else if (mc.status == MEDIA_BAD)
             r->add(m.file, line, key + " " + lintQuote(name) + " cannot be read: " + mc.why);
+        int w = AutorunDluToPixelsX(kDialogUnitsW), h = AutorunDluToPixelsY(kDialogUnitsH);
+        if (k.kind == AV_BITMAP && mc.status == MEDIA_OK && (mc.width != w || mc.height != h))
+            r->add(m.file, line,
+                   key + " " + lintQuote(name) + " is " + std::to_string(mc.width) + "x" +
+                       std::to_string(mc.height) + ": the dialog is " + std::to_string(w) + "x" +
+                       std::to_string(h) + " and draws it unscaled from its top left, so it " +
+                       (mc.width > w || mc.height > h ? "is cut off" : "leaves a grey rim"));
         for (const std::string& note : mc.notes)
             r->add(m.file, line, key + " " + lintQuote(name) + ": " + note);
+    }
+    // The button pictures a CD may replace: read only when AUTORUN.DAT holds
+    // them; one of another size is replaced by the built-in picture.
+    for (const std::string& name : lintLauncherPictures()) {
+        db_dir_entry_t e;
+        if (db_dir_entry(name.c_str(), &e) != 0) continue;
+        std::string file = c.autorunDat + "/" + name;
+        MediaCheck mc = lintBmpMember(name.c_str());
+        if (mc.status == MEDIA_BAD)
+            r->add(file, 0,
+                   "cannot be read (" + mc.why + "): the launcher shows its built-in picture");
+        else if (mc.width != kButtonW || mc.height != kButtonH)
+            r->add(file, 0,
+                   "is " + std::to_string(mc.width) + "x" + std::to_string(mc.height) +
+                       ": a button picture is 128x32, so the launcher shows its built-in "
+                       "picture instead");
+        for (const std::string& note : mc.notes) r->add(file, 0, note);
     }
     bool hasTitle = false;
     value(c, "General", "Title", &hasTitle);
@@ -236,6 +265,17 @@ void checkStrings(LintContext& c) {
 }
 
 } // namespace
+
+std::vector<std::string> lintLauncherPictures() {
+    std::vector<std::string> names;
+    for (int i = 0; i < autorun_resource_count; i++) {
+        std::string n = autorun_resources[i].name;
+        bool letters = !n.empty();
+        for (char ch : n) letters = letters && ch >= 'A' && ch <= 'Z';
+        if (letters) names.push_back(n + ".BMP"); // "128" is the icon
+    }
+    return names;
+}
 
 void lintAutorun(LintContext& c) {
     LintReport* r = c.report;

@@ -329,6 +329,11 @@ void checkTypes(LintContext& c) {
                        "for a percent sign): setup shows the type as " +
                        lintQuote(n + " (... MB)"));
         } else {
+            if (lintIsUtf8Text(format))
+                r->add(file, m.lineOf(n, "FullName"),
+                       lintKeyName(n, "FullName") +
+                           " is UTF-8 text; the install panel draws texts in the Windows code "
+                           "page, so its accented letters show as two odd characters each");
             char text[1024];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -343,6 +348,11 @@ void checkTypes(LintContext& c) {
 }
 
 // ---- members -------------------------------------------------------------------
+
+constexpr int kScreenW = 640, kScreenH = 480;
+// Largest cursor taken: the installer shows any size, but a bigger one hides
+// what it points at.
+constexpr int kMaxCursor = 64;
 
 void checkPicture(LintContext& c, const ScriptKey& k) {
     LintReport* r = c.report;
@@ -367,6 +377,22 @@ void checkPicture(LintContext& c, const ScriptKey& k) {
                key + " names " + lintQuote(name) + ", which " + c.installDat + " does not hold");
     else if (mc.status == MEDIA_BAD)
         r->add(m.file, line, key + " " + lintQuote(name) + " cannot be read: " + mc.why);
+    if (mc.status == MEDIA_OK) {
+        std::string size = std::to_string(mc.width) + "x" + std::to_string(mc.height);
+        bool background = host_ieq(k.key, "Background");
+        if (background && (mc.width != kScreenW || mc.height != kScreenH))
+            r->add(
+                m.file, line,
+                key + " " + lintQuote(name) + " is " + size +
+                    ": a background fills the 640x480 screen from its top left, so the "
+                    "screen shows it " +
+                    (mc.width > kScreenW || mc.height > kScreenH ? "cut off" : "with a black rim"));
+        if (k.kind == SV_CURSOR && (mc.width > kMaxCursor || mc.height > kMaxCursor))
+            r->add(m.file, line,
+                   key + " " + lintQuote(name) + " is " + size + ": a cursor larger than " +
+                       std::to_string(kMaxCursor) + "x" + std::to_string(kMaxCursor) +
+                       " covers the panels it points at");
+    }
     // The cursor's pixels are palette indices as they stand: no palette needed.
     if (k.kind == SV_PICTURE)
         for (const std::string& note : mc.notes)
@@ -501,16 +527,25 @@ void checkInstalled(LintContext& c) {
             continue;
         }
         std::string missingIn;
+        bool someInstall = false;
         for (const LintType& t : c.types)
             if (t.listRead && !t.installed.count(lintUpperPath(v)))
                 missingIn += (missingIn.empty() ? "" : ", ") + t.name;
+            else if (t.listRead)
+                someInstall = true;
         if (missingIn.empty()) continue;
-        std::string effect = host_ieq(k.key, "Executable")
-                                 ? "the launcher's Play starts a program that is not there"
-                                 : "the shortcut is not made";
+        bool exe = host_ieq(k.key, "Executable");
+        std::string effect =
+            exe ? "the launcher's Play starts a program that is not there"
+                : "the shortcut is not made" +
+                      std::string(someInstall ? " by those types (normal for a file that only "
+                                                "some types install)"
+                                              : "");
+        // A shortcut that only some types make is what a CD may mean.
         c.report->add(m.file, line,
                       key + " " + lintQuote(v) + " is not installed by " + missingIn +
-                          " (no f=" + v + " in the file list): " + effect);
+                          " (no f=" + v + " in the file list): " + effect,
+                      !exe && someInstall ? LINT_WARNING : LINT_ERROR);
     }
 }
 

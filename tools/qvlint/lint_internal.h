@@ -3,6 +3,7 @@
 // Index
 //   LintType, LintContext ...... the install types read, the two INI walks
 //   the parts ................... lintInstallScript, lintAutorun, lintTextFit
+//   integrity list .............. lintSums
 //   helpers ..................... lintKeyName, lintUpperPath, lintProgramProblem
 #pragma once
 
@@ -53,6 +54,11 @@ void lintAutorun(LintContext& c);
 // Texts too long for the boxes they are shown in, at the fonts chosen
 // (install.dat current, fonts loaded).
 void lintTextFit(LintContext& c);
+
+// SHA256SUMS at the root of the CD in folder (a host path) against the CD's
+// files and archive members; nothing when there is no list. No archive may
+// be open.
+void lintSums(LintReport* r, const std::string& folder);
 
 // "[Section] Key".
 std::string lintKeyName(const std::string& section, const std::string& key);

@@ -226,16 +226,22 @@ MediaCheck lintColorTable(const char* name) {
         return c;
     }
     c.status = MEDIA_OK;
-    // The file's own palette bytes: entries above 63 are made black.
+    // The file's own palette bytes: an entry with a component above 63 is
+    // unusable and shown black. qvpal marks the entries a palette of fewer
+    // than 256 colours leaves free as holes, all three components 255: those
+    // are meant, and the colour map never chooses them.
     std::vector<uint8_t> data;
     std::string why;
     if (lintReadMember(name, kMaxMember, &data, &why) && data.size() >= 768) {
         int bad = 0, first = -1;
-        for (int i = 0; i < 256; i++)
-            if (data[3 * i] > 63 || data[3 * i + 1] > 63 || data[3 * i + 2] > 63) {
+        for (int i = 0; i < 256; i++) {
+            const uint8_t* e = &data[size_t(3 * i)];
+            if (colorPaletteHole(e)) continue;
+            if (e[0] > 63 || e[1] > 63 || e[2] > 63) {
                 if (first < 0) first = i;
                 bad++;
             }
+        }
         if (bad == 1)
             c.notes.push_back("palette entry " + std::to_string(first) +
                               " has a component above 63 and is shown black: the palette holds "

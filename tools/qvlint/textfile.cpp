@@ -188,6 +188,18 @@ IniModel lintWalkIni(const std::vector<uint8_t>& raw, const std::string& file, L
                                 "] is given again; the value "
                                 "of line " +
                                 std::to_string(old->line) + " is lost");
+            // A ';' right after a character of the value was meant as part
+            // of it; one after a blank starts a comment on purpose.
+            size_t eq = text.find('='), semi = text.find(';');
+            if (eq != std::string::npos && semi != std::string::npos && semi > eq + 1 &&
+                text[semi - 1] != ' ' && text[semi - 1] != '\t' && l.value[0])
+                report->add(file, p.line,
+                            lintQuote(l.name) +
+                                " is cut at its \";\": a ';' starts a comment "
+                                "anywhere on a line, so the value is only " +
+                                lintQuote(l.value) +
+                                " (no value can hold a ';'; write a blank before a ';' that "
+                                "starts a comment)");
             m.entries.push_back({section, l.name, l.value, p.line});
         }
     }

@@ -171,10 +171,10 @@ int cmd_build(int argc, char** argv) {
         return EXIT_FAILED;
     }
     std::vector<unsigned char> out(getColorPalette(), getColorPalette() + 768);
-    // Entries the palette does not give are written as holes (a component
-    // above 63), which the loader marks unusable.
+    // Entries the palette does not give are written as holes, which the
+    // loader marks unusable and qvlint knows to be meant.
     for (int i = 0; i < 256; i++)
-        if (!pal.present[i]) std::memset(&out[size_t(3 * i)], 0xFF, 3);
+        if (!pal.present[i]) std::memset(&out[size_t(3 * i)], COLOR_PAL_HOLE, 3);
     out.insert(out.end(), colorTable, colorTable + sizeof colorTable);
     if (tag) {
         out.insert(out.end(), COLOR_PAL_TAG, COLOR_PAL_TAG + 4);

@@ -63,10 +63,11 @@
 //   letters folded (other bytes compare exactly), and when several match (A
 //   and a on a case-sensitive disk) the smallest name in byte order is taken,
 //   so results never depend on directory order. A component that does not
-//   exist keeps the case given, and so do all components after it. Folder
-//   listings used for this are kept while the folder is unchanged (its
-//   modification time; see paths.cpp), so a CD whose file names differ in
-//   case from its script is not read again for every file.
+//   exist keeps the case given, and so do all components after it. Each
+//   folder is listed once and its listing kept true from the kernel's change
+//   notices (see paths.cpp), so a lookup reads no folder again and asks the
+//   file system nothing for the names it passes, however many files a folder
+//   holds; changes made by anyone are seen by the next lookup.
 //   Host paths handed out are resolved (no symlinks in the drive part), so a
 //   host path from host_to_native maps back with host_from_native.
 //

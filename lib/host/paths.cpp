@@ -6,8 +6,30 @@
 //   DOS path text ......... host_ieq, host_ieq_n, host_has_dotdot
 //   machine root .......... host_init, host_exit, host_root
 //   drives ................ host_drive_folder, host_native_in_machine
-//   DOS -> host ........... find_ci (folder listings), host_map, host_to_native
+//   DOS -> host ........... folder listings (take_notices, listing_of, find_ci),
+//                           host_map, host_to_native
 //   host -> DOS ........... host_from_native, host_getcwd, host_chdir
+//
+// Decisions:
+// - A lookup walks the path from the drive's folder through kept listings of
+//   each folder (a hash map by lower-case name), so its cost does not grow
+//   with the size of a folder and it makes no system call for the names it
+//   passes. Lookups of the installer's files cost one read of the notice
+//   queue each.
+// - A listing is kept true by inotify notices, not by the calls of this
+//   layer that make, rename or remove names: the notices also report what
+//   other processes, plain calls of this one and the file copy (which
+//   renames its fresh files into place) do, so no caller can forget to tell
+//   the cache. The rule for each listing is written where they are kept
+//   (Folder listings below); the time check of the old cache stays for the
+//   folders no notice covers.
+// - A listing is keyed by the host path it was read through. Moving or
+//   removing a folder drops its listing and those below it; renaming a
+//   folder above a drive's folder (outside the machine) is not followed:
+//   lookups then fail as the paths they give do not exist.
+// - A child of fork forgets its parent's listings at its first lookup and
+//   closes its copy of the notice descriptor (reading it would take the
+//   parent's notices).
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
 
@@ -16,9 +38,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
+#include <algorithm>
 #include <ctime>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -183,18 +210,26 @@ static bool dosdevice_exists(char letter) {
 }
 
 // The dosdevices entries, read again whenever the folder changes (adding,
-// removing or re-pointing an entry changes its modification time), so a
-// lookup costs one stat instead of a realpath per letter.
+// removing or re-pointing an entry changes it): a notice for its watch
+// tells, or, where there is no watch, its modification time, asked at every
+// lookup.
 struct DriveCache {
     bool valid = false;
     std::string root;
     struct timespec mtime {};
     ino_t ino = 0;
+    int wd = -1;             // the folder's watch (see Folder listings), -1 when none
     bool entry[26] = {};     // an entry "x:" exists
     std::string folder[26];  // its resolved folder ("" when it does not resolve)
     unsigned generation = 0; // changes with every reading
 };
 static DriveCache g_drives;
+constexpr uint32_t kNoticeMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+static int notify_fd();
+static void take_notices();
+static bool folder_watched(const std::string& dir);
 
 static bool resolve_entry(char letter, std::string& out) {
     char name[3] = {(char)(letter + 32), ':', 0};
@@ -204,9 +239,15 @@ static bool resolve_entry(char letter, std::string& out) {
     return resolve(base + name, out);
 }
 
-static void refresh_drives() {
+// take: take the notices first (host_map has taken them already).
+static void refresh_drives(bool take = true) {
+    if (take) take_notices();
+    if (g_drives.valid && g_drives.wd >= 0 && g_drives.root == g_host.root) return;
+    std::string dir = g_host.root + "/dosdevices";
+    if (g_drives.wd < 0 && notify_fd() >= 0)
+        g_drives.wd = inotify_add_watch(notify_fd(), dir.c_str(), kNoticeMask);
     struct stat st;
-    bool ok = stat((g_host.root + "/dosdevices").c_str(), &st) == 0;
+    bool ok = stat(dir.c_str(), &st) == 0;
     if (ok && g_drives.valid && g_drives.root == g_host.root && g_drives.ino == st.st_ino &&
         g_drives.mtime.tv_sec == st.st_mtim.tv_sec && g_drives.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return;
@@ -321,7 +362,7 @@ static bool drive_folder_cached(char letter, std::string& out) {
     if (!g_drives.entry[i]) return false;
     // An entry that did not resolve may have a target by now.
     if (g_drives.folder[i].empty() && !resolve_entry(letter, g_drives.folder[i])) return false;
-    if (!is_dir_path(g_drives.folder[i])) return false;
+    if (!folder_watched(g_drives.folder[i]) && !is_dir_path(g_drives.folder[i])) return false;
     out = g_drives.folder[i];
     return true;
 }
@@ -388,22 +429,61 @@ static bool parse_dos(const char* s, DosPath& out) {
     return true;
 }
 
-// Folder listings for matching without regard to case: lower-case name ->
-// the smallest name in byte order that folds to it. A listing is used while
-// the folder's identity and modification time are unchanged; on file systems
-// with coarse times (nanoseconds 0, as on FAT) a folder changed in the last
-// two seconds is read again, since a change may not have moved its time.
+// Folder listings for matching without regard to case: for each folder, its
+// names by their lower-case form. A listing is read once and kept true from
+// then on:
+// - by the kernel's change notices (inotify) for the folder, which report
+//   every entry made, renamed or removed in it, by this process or any
+//   other, with its name, so the listing is mended in place and never read
+//   again; a folder that is removed or moved away loses its listing and
+//   those of the folders below it;
+// - where no notice can be had (no inotify, no watch left, a network file
+//   system whose other clients the kernel does not hear), by the folder's
+//   identity and modification time, asked at every use: a change reads it
+//   again. On file systems with coarse times (nanoseconds 0, as on FAT) a
+//   folder changed in the last two seconds is read again, since a change may
+//   not have moved its time.
+// Notices are taken before every lookup, so a lookup sees every change made
+// before it. The dosdevices folder is watched the same way for the drives.
 struct DirListing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime {};
-    std::unordered_map<std::string, std::string> names;
+    int wd = -1; // the folder's watch, -1 when it has none
+    // lower-case name -> the names that fold to it, in byte order
+    std::unordered_map<std::string, std::vector<std::string>> names;
 };
 static std::unordered_map<std::string, DirListing> g_listings;
-constexpr size_t kMaxListings = 256;
+// The folders listed through each watch (one folder reached by two paths
+// shares its watch).
+static std::unordered_map<int, std::vector<std::string>> g_watched;
+static int g_notify = -1;         // the inotify descriptor, -1 while closed
+static bool g_notify_off = false; // inotify is not offered here
+static bool g_forked = false;     // a child of fork holds its parent's descriptor
+constexpr size_t kMaxListings = 1024;
 
+// Forgets every listing and closes the descriptor, which ends all watches at
+// once (in a child of fork, only its own copy of the descriptor is closed).
 static void clear_listings() {
     g_listings.clear();
+    g_watched.clear();
+    if (g_notify >= 0) close(g_notify);
+    g_notify = -1;
+    g_drives.wd = -1;
+    g_forked = false;
+}
+
+static int notify_fd() {
+    if (g_forked) clear_listings();
+    if (g_notify >= 0 || g_notify_off) return g_notify;
+    static bool registered = false;
+    if (!registered) {
+        pthread_atfork(nullptr, nullptr, [] { g_forked = g_notify >= 0; });
+        registered = true;
+    }
+    g_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (g_notify < 0) g_notify_off = errno == ENOSYS;
+    return g_notify;
 }
 
 static std::string fold(const std::string& s) {
@@ -411,6 +491,124 @@ static std::string fold(const std::string& s) {
     for (char& ch : r)
         if (ch >= 'A' && ch <= 'Z') ch = (char)(ch + 32);
     return r;
+}
+
+static void add_name(DirListing& l, const std::string& name) {
+    std::vector<std::string>& v = l.names[fold(name)];
+    auto at = std::lower_bound(v.begin(), v.end(), name);
+    if (at == v.end() || *at != name) v.insert(at, name);
+}
+
+static void remove_name(DirListing& l, const std::string& name) {
+    auto n = l.names.find(fold(name));
+    if (n == l.names.end()) return;
+    auto at = std::lower_bound(n->second.begin(), n->second.end(), name);
+    if (at != n->second.end() && *at == name) n->second.erase(at);
+    if (n->second.empty()) l.names.erase(n);
+}
+
+// Ends a watch no listing (and not the drives) uses any more.
+static void unwatch(int wd) {
+    if (wd >= 0 && g_notify >= 0 && !g_watched.count(wd) && wd != g_drives.wd)
+        inotify_rm_watch(g_notify, wd);
+}
+
+static void drop_listing(const std::string& dir) {
+    auto it = g_listings.find(dir);
+    if (it == g_listings.end()) return;
+    int wd = it->second.wd;
+    g_listings.erase(it);
+    auto w = g_watched.find(wd);
+    if (w == g_watched.end()) return;
+    std::erase(w->second, dir);
+    if (w->second.empty()) {
+        g_watched.erase(w);
+        unwatch(wd);
+    }
+}
+
+// Drops the listing of dir and those of the folders below it.
+static void drop_tree(const std::string& dir) {
+    std::vector<std::string> gone;
+    for (const auto& [k, l] : g_listings)
+        if (k.compare(0, dir.size(), dir) == 0 && (k.size() == dir.size() || k[dir.size()] == '/'))
+            gone.push_back(k);
+    for (const std::string& k : gone) drop_listing(k);
+}
+
+// Mends the listings by the notices the kernel holds. False when a notice
+// was lost (the queue overflowed): everything is then forgotten.
+static bool apply_notice(const struct inotify_event* ev) {
+    if (ev->mask & IN_Q_OVERFLOW) return false;
+    if (ev->wd == g_drives.wd) {
+        g_drives.valid = false;
+        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) g_drives.wd = -1;
+    }
+    auto w = g_watched.find(ev->wd);
+    if (w == g_watched.end()) return true;
+    std::vector<std::string> dirs = w->second;
+    if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        for (const std::string& d : dirs) drop_tree(d);
+        return true;
+    }
+    if (!ev->len || !ev->name[0]) return true;
+    std::string name = ev->name;
+    for (const std::string& d : dirs) {
+        auto it = g_listings.find(d);
+        if (it == g_listings.end()) continue;
+        if (ev->mask & (IN_CREATE | IN_MOVED_TO))
+            add_name(it->second, name);
+        else if (ev->mask & (IN_DELETE | IN_MOVED_FROM))
+            remove_name(it->second, name);
+        // Whatever was listed below that name (a folder, or a link to one)
+        // is no longer what the name leads to.
+        std::string below = d + "/" + name;
+        if (g_listings.count(below)) drop_tree(below);
+    }
+    return true;
+}
+
+static void take_notices() {
+    if (g_forked) clear_listings();
+    if (g_notify < 0) return;
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(g_notify, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN) clear_listings();
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            if (!apply_notice(ev)) {
+                clear_listings();
+                return;
+            }
+            at += ssize_t(sizeof(struct inotify_event) + ev->len);
+        }
+    }
+}
+
+// Network file systems: the kernel hears only this machine's changes there.
+static bool remote_fs(const struct statfs& sf) {
+    switch ((unsigned long)sf.f_type) {
+        case 0x6969:     // NFS
+        case 0x517B:     // SMB
+        case 0xFF534D42: // CIFS
+        case 0xFE534D42: // SMB2
+        case 0x65735546: // FUSE
+        case 0x01021997: // 9P
+        case 0x00C36400: // Ceph
+        case 0x5346414F: // AFS
+        case 0x6B414653: // kAFS
+        case 0x73757245: // Coda
+        case 0x7461636F: // OCFS2
+        case 0x01161970: // GFS2
+            return true;
+        default:
+            return false;
+    }
 }
 
 static bool listing_current(const DirListing& l, const struct stat& st) {
@@ -423,30 +621,68 @@ static bool listing_current(const DirListing& l, const struct stat& st) {
     return now.tv_sec - st.st_mtim.tv_sec > 2;
 }
 
-// The entry of folder dir whose name matches comp without regard to case.
-static bool find_ci(const std::string& dir, const std::string& comp, std::string& found) {
+static DirListing* read_listing(const std::string& dir) {
+    if (g_listings.size() >= kMaxListings) clear_listings();
+    // Watched before it is read: a change made while it is read comes as a
+    // notice too.
+    int fd = notify_fd();
+    int wd = fd >= 0 ? inotify_add_watch(fd, dir.c_str(), kNoticeMask) : -1;
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0) return false;
-    auto it = g_listings.find(dir);
-    if (it == g_listings.end() || !listing_current(it->second, st)) {
-        DIR* d = opendir(dir.c_str());
-        if (!d) return false;
-        if (g_listings.size() >= kMaxListings) g_listings.clear();
-        DirListing& l = g_listings[dir];
-        l.dev = st.st_dev, l.ino = st.st_ino, l.mtime = st.st_mtim; // taken before reading
-        l.names.clear();
-        while (struct dirent* e = readdir(d)) {
-            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
-            auto [n, fresh] = l.names.try_emplace(fold(e->d_name), e->d_name);
-            if (!fresh && n->second.compare(e->d_name) > 0) n->second = e->d_name;
-        }
-        closedir(d);
-        it = g_listings.find(dir);
+    DIR* d = nullptr;
+    if (dfd >= 0 && fstat(dfd, &st) == 0) d = fdopendir(dfd);
+    if (!d) {
+        if (dfd >= 0) close(dfd);
+        unwatch(wd);
+        return nullptr;
     }
-    auto n = it->second.names.find(fold(comp));
-    if (n == it->second.names.end()) return false;
-    found = n->second;
-    return true;
+    struct statfs sf;
+    if (wd >= 0 && (fstatfs(dfd, &sf) != 0 || remote_fs(sf))) {
+        unwatch(wd);
+        wd = -1;
+    }
+    drop_listing(dir);
+    DirListing& l = g_listings[dir];
+    l.dev = st.st_dev, l.ino = st.st_ino, l.mtime = st.st_mtim; // taken before reading
+    l.wd = wd;
+    if (wd >= 0) g_watched[wd].push_back(dir);
+    while (struct dirent* e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+        add_name(l, e->d_name);
+    }
+    closedir(d);
+    return &l;
+}
+
+// The listing of a folder, read when there is none or it is out of date;
+// null when the folder cannot be read. Call take_notices first.
+static DirListing* listing_of(const std::string& dir) {
+    auto it = g_listings.find(dir);
+    if (it != g_listings.end()) {
+        if (it->second.wd >= 0) return &it->second;
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0 && listing_current(it->second, st)) return &it->second;
+    }
+    return read_listing(dir);
+}
+
+// A folder with a watched listing exists (its removal would have dropped it).
+static bool folder_watched(const std::string& dir) {
+    auto it = g_listings.find(dir);
+    return it != g_listings.end() && it->second.wd >= 0;
+}
+
+// The entry of folder dir whose name matches comp: comp itself when it is
+// there, else the smallest name that folds to it. 1 when found, 0 when there
+// is none, -1 when the folder cannot be read.
+static int find_ci(const std::string& dir, const std::string& comp, std::string& found) {
+    DirListing* l = listing_of(dir);
+    if (!l) return -1;
+    auto n = l->names.find(fold(comp));
+    if (n == l->names.end()) return 0;
+    const std::vector<std::string>& v = n->second;
+    found = std::binary_search(v.begin(), v.end(), comp) ? comp : v.front();
+    return 1;
 }
 
 // base (an existing host folder) plus components, each matched without regard
@@ -455,15 +691,17 @@ static int join_ci(std::string base, const std::vector<std::string>& parts, std:
     bool missing = false;
     for (const std::string& c : parts) {
         if (!missing) {
-            std::string exact = base + "/" + c;
-            struct stat st;
-            if (lstat(exact.c_str(), &st) == 0) {
-                base = exact;
+            std::string found;
+            int r = find_ci(base, c, found);
+            if (r > 0) {
+                base += "/" + found;
                 continue;
             }
-            std::string found;
-            if (find_ci(base, c, found)) {
-                base += "/" + found;
+            // A folder that cannot be listed (execute permission only) is
+            // still passed by the exact name.
+            struct stat st;
+            if (r < 0 && lstat((base + "/" + c).c_str(), &st) == 0) {
+                base += "/" + c;
                 continue;
             }
             missing = true;
@@ -481,6 +719,7 @@ int host_map(const char* dos, std::string& out) {
     if (!dos || !*dos) return host_errno_result(EINVAL), HOST_EINVAL;
     if (host_is_sep(dos[0]) && host_is_sep(dos[1])) return host_errno_result(EINVAL), HOST_EINVAL;
     if (strlen(dos) >= HOST_PATH_MAX) return host_errno_result(ENAMETOOLONG);
+    take_notices();
     DosPath p;
     parse_dos(dos, p);
     const char* rest = (p.drive ? dos + 2 : dos);
@@ -508,7 +747,8 @@ int host_map(const char* dos, std::string& out) {
         }
     }
     std::string root;
-    if (!host_drive_folder(p.drive, root)) return host_errno_result(ENOENT);
+    refresh_drives(false);
+    if (!drive_folder_cached(p.drive, root)) return host_errno_result(ENOENT);
     return join_ci(root, p.parts, out);
 }
 

@@ -1,6 +1,8 @@
 #include "tests/host/fixture.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -91,6 +93,61 @@ TEST_F(HostPaths, CaseMatchIsDeterministic) {
     EXPECT_EQ(native("C:\\NEWDIR"), (c / "NewDir").string());
     fs::remove(c / "ABC");
     EXPECT_EQ(native("C:\\aBc"), (c / "abc").string());
+}
+
+// The listings kept for case-blind lookups follow every change, whoever
+// makes it: this process through host calls or plain ones, a child, a
+// folder moved or a drive's link re-pointed.
+TEST_F(HostPaths, KeptListingsFollowChanges) {
+    fs::create_directories(c / "Game/Data");
+    fs::create_directories(tmp / "one/Sub");
+    fs::create_directories(tmp / "two/sub");
+    fs::create_symlink(tmp / "one", root / "dosdevices/e:");
+    std::string C = c.string();
+    EXPECT_EQ(native("C:\\GAME\\DATA\\X.DAT"), C + "/Game/Data/X.DAT");
+    EXPECT_EQ(native("E:\\SUB"), (tmp / "one/Sub").string());
+
+    // Names made, renamed and removed by host calls and by plain calls.
+    ASSERT_EQ(host_mkdir("C:\\game\\data\\Made"), HOST_OK);
+    EXPECT_EQ(native("C:\\GAME\\DATA\\MADE\\a"), C + "/Game/Data/Made/a");
+    write_file(c / "Game/Data/x.dat", "x");
+    EXPECT_EQ(native("C:\\GAME\\DATA\\X.DAT"), C + "/Game/Data/x.dat");
+    fs::rename(c / "Game/Data/x.dat", c / "Game/Data/Y.dat");
+    EXPECT_EQ(native("C:\\GAME\\DATA\\X.DAT"), C + "/Game/Data/X.DAT");
+    EXPECT_EQ(native("C:\\GAME\\DATA\\y.DAT"), C + "/Game/Data/Y.dat");
+    ASSERT_EQ(host_write_file("C:\\GAME\\DATA\\y.dat", "z", 1), HOST_OK); // replaces Y.dat
+    EXPECT_EQ(read_file(c / "Game/Data/Y.dat"), "z");
+    write_file(c / "Game/Data/y.dat", "y"); // an exact name wins
+    EXPECT_EQ(native("C:\\GAME\\DATA\\y.dat"), C + "/Game/Data/y.dat");
+    ASSERT_EQ(host_remove("C:\\GAME\\DATA\\y.dat"), HOST_OK);
+    EXPECT_EQ(native("C:\\GAME\\DATA\\y.dat"), C + "/Game/Data/Y.dat");
+
+    // A folder moved away and another made at its name: the new one's names.
+    fs::rename(c / "Game", c / "Old");
+    fs::create_directories(c / "GAME/DATA");
+    EXPECT_EQ(native("C:\\game\\data\\made"), C + "/GAME/DATA/made");
+    EXPECT_EQ(native("C:\\old\\data\\made"), C + "/Old/Data/Made");
+    fs::remove_all(c / "Old");
+    EXPECT_EQ(native("C:\\old\\data"), C + "/old/data");
+
+    // A drive's link re-pointed.
+    fs::remove(root / "dosdevices/e:");
+    fs::create_symlink(tmp / "two", root / "dosdevices/e:");
+    EXPECT_EQ(native("E:\\SUB"), (tmp / "two/sub").string());
+
+    // A child of fork looks up on its own; its parent still hears every change.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        fs::create_directories(c / "GAME/DATA/Child");
+        _exit(native("C:\\GAME\\DATA\\CHILD") == C + "/GAME/DATA/Child" ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_EQ(native("C:\\GAME\\DATA\\child"), C + "/GAME/DATA/Child");
+    fs::rename(c / "GAME/DATA/Child", c / "GAME/DATA/kid");
+    EXPECT_EQ(native("C:\\GAME\\DATA\\KID"), C + "/GAME/DATA/kid");
 }
 
 TEST_F(HostPaths, NativeToDos) {

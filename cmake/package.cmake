@@ -6,7 +6,9 @@
 #   - The package's dependencies are the runtime packages of the shared
 #     libraries the programs link against, found by dpkg-shlibdeps (dpkg-dev)
 #     on the built programs. Without it they are the Debian 12 names of the
-#     libraries the kit is built with.
+#     libraries the kit is built with. SDL2 is loaded at run time (only
+#     when a window, box or sound needs it), so dpkg-shlibdeps cannot see it
+#     and the package names it itself.
 #   - A build with the sanitizers packs programs that need the sanitizer
 #     runtimes, and its package says so: packages for players come from the
 #     release preset.
@@ -46,6 +48,8 @@ find_program(QV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(QV_DPKG_SHLIBDEPS)
 if(QV_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # What dpkg-shlibdeps finds is added after it.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libpng16-16, libfreetype6")

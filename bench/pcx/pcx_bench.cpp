@@ -227,21 +227,37 @@ int main(int argc, char** argv) {
     }
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
+    // The summary covers what ran: nothing after --benchmark_list_tests, and
+    // "-" for a figure a --benchmark_filter left out. The ratios need memcpy.
     double mb = double(W) * H / 1e6;
     auto rate = [&](const std::string& k) {
-        return rep.best_ns.count(k) ? mb / (rep.best_ns[k] / 1e9) : 0.0;
+        auto it = rep.best_ns.find(k);
+        return it != rep.best_ns.end() && it->second > 0 ? mb / (it->second / 1e9) : 0.0;
     };
     double m = rate("memcpy");
-    std::printf(
-        "\nSummary: MB/s of decoded pixels (CPU time, best repetition), and x memcpy (%.0f MB/s)\n",
-        m);
-    std::printf("%-8s %8s %10s %8s %10s %8s %10s\n", "picture", "memory", "", "file", "", "stream",
-                "");
-    for (const auto& p : pictures()) {
-        std::string n = p.name;
-        double a = rate("memory/" + n), b = rate("file/" + n), c = rate("stream/" + n);
-        std::printf("%-8s %8.0f %9.3fx %8.0f %9.3fx %8.0f %9.3fx   (%zu bytes of PCX)\n", p.name, a,
-                    a / m, b, b / m, c, c / m, p.pcx.size());
+    auto cell = [&](double r) {
+        char buf[32] = "       -           ";
+        if (r > 0 && m > 0)
+            std::snprintf(buf, sizeof buf, "%8.0f %9.3fx", r, r / m);
+        else if (r > 0)
+            std::snprintf(buf, sizeof buf, "%8.0f %10s", r, "");
+        return std::string(buf);
+    };
+    if (!rep.best_ns.empty()) {
+        if (m > 0)
+            std::printf("\nSummary: MB/s of decoded pixels (CPU time, best repetition), and x "
+                        "memcpy (%.0f MB/s)\n",
+                        m);
+        else
+            std::printf("\nSummary: MB/s of decoded pixels (CPU time, best repetition)\n");
+        std::printf("%-8s %8s %10s %8s %10s %8s %10s\n", "picture", "memory", "", "file", "",
+                    "stream", "");
+        for (const auto& p : pictures()) {
+            std::string n = p.name;
+            std::printf("%-8s %s %s %s   (%zu bytes of PCX)\n", p.name,
+                        cell(rate("memory/" + n)).c_str(), cell(rate("file/" + n)).c_str(),
+                        cell(rate("stream/" + n)).c_str(), p.pcx.size());
+        }
     }
     db_exit();
     host_exit();

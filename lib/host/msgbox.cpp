@@ -17,14 +17,13 @@
 //   offset is the whole screen position, added twice, and the box lands off
 //   the dialog's corner. A parent without a frame is therefore not given:
 //   the box is then centred on the screen, as the dialog is.
-// - When SDL cannot show a box (no display, no message system), the box goes
-//   to standard error with SDL's reason and takes its default answer: OK,
-//   Cancel or No, the answer that changes nothing. A box never waits for
-//   an answer nobody can give.
+// - When SDL cannot show a box (no display, no message system, no SDL2 to
+//   load), the box goes to standard error with the reason and takes its
+//   default answer: OK, Cancel or No, the answer that changes nothing. A box
+//   never waits for an answer nobody can give.
+#include "lib/host/sdl_api.h"
 #include "lib/host/text.h"
 #include "lib/host/video_backend.h"
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,10 +36,10 @@ constexpr size_t kBoxColumns = 72;
 
 // Whether SDL's X11 box would place itself right over this parent.
 bool placeable_parent(SDL_Window* parent) {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = sdl.GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return true;
     int top = 0, left = 0, bottom = 0, right = 0;
-    return SDL_GetWindowBordersSize(parent, &top, &left, &bottom, &right) == 0 &&
+    return sdl.GetWindowBordersSize(parent, &top, &left, &bottom, &right) == 0 &&
            (top | left | bottom | right) != 0;
 }
 
@@ -91,11 +90,13 @@ int video_sdl_msgbox(const char* caption, const char* text, int flags, SDL_Windo
         box.buttons = ok, box.numbuttons = 1;
     }
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) == 0)
+    bool loaded = sdl_load() == 0;
+    if (loaded && sdl.ShowMessageBox(&box, &pressed) == 0)
         return pressed >= 0 ? pressed : fallback; // closed from its frame: as Esc
     std::fprintf(stderr, "%s: %s\n(no message box could be shown: %s; the answer is %s)\n",
                  host_text_terminal(caption).c_str(), host_text_terminal(text).c_str(),
-                 host_text_terminal(SDL_GetError()).c_str(), answer_text(fallback));
+                 host_text_terminal(loaded ? sdl.GetError() : sdl_load_error()).c_str(),
+                 answer_text(fallback));
     std::fflush(stderr);
     return fallback;
 }

@@ -11,9 +11,8 @@
 //   therefore copied with every chunk length (and the RIFF length) cut to
 //   the bytes that are really there before SDL sees it; a cut data chunk
 //   plays what it has, as SDL does with a short file.
+#include "lib/host/sdl_api.h"
 #include "lib/host/video_backend.h"
-
-#include <SDL.h>
 
 #include <cstring>
 #include <vector>
@@ -52,14 +51,14 @@ std::vector<uint8_t> bounded_image(const uint8_t* wav, size_t size) {
 
 int sound_decode(const void* wav, size_t size, sound_pcm* out) {
     *out = {};
-    if (!wav || size < 12 || size > 0x7FFFFFFF) return VIDEO_EFAIL;
+    if (!wav || size < 12 || size > 0x7FFFFFFF || sdl_load() != 0) return VIDEO_EFAIL;
     std::vector<uint8_t> img = bounded_image(static_cast<const uint8_t*>(wav), size);
-    SDL_RWops* rw = SDL_RWFromConstMem(img.data(), int(img.size()));
+    SDL_RWops* rw = sdl.RWFromConstMem(img.data(), int(img.size()));
     if (!rw) return VIDEO_EFAIL;
     SDL_AudioSpec spec{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) return VIDEO_EFAIL;
+    if (!sdl.LoadWAV_RW(rw, 1, &spec, &buf, &len)) return VIDEO_EFAIL;
     out->freq = spec.freq;
     out->channels = spec.channels;
     out->bits = SDL_AUDIO_BITSIZE(spec.format);
@@ -77,19 +76,19 @@ int sound_can_decode(const void* wav, size_t size) {
 }
 
 void sound_free(sound_pcm* pcm) {
-    if (pcm->data) SDL_FreeWAV(pcm->data);
+    if (pcm->data) sdl.FreeWAV(pcm->data);
     *pcm = {};
 }
 
 void video_sdl_sound_stop(void) {
-    if (g_dev) SDL_ClearQueuedAudio(g_dev);
+    if (g_dev) sdl.ClearQueuedAudio(g_dev);
 }
 
 int video_sdl_sound_play(const void* wav, size_t size) {
     sound_pcm pcm{};
     if (sound_decode(wav, size, &pcm) != VIDEO_OK) return VIDEO_EFAIL;
     if (!g_audio_init) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
             sound_free(&pcm);
             return VIDEO_EFAIL;
         }
@@ -98,22 +97,22 @@ int video_sdl_sound_play(const void* wav, size_t size) {
     bool same = g_dev && g_have.freq == pcm.freq && g_have.format == pcm.format &&
                 g_have.channels == pcm.channels;
     if (!same) {
-        if (g_dev) SDL_CloseAudioDevice(g_dev);
+        if (g_dev) sdl.CloseAudioDevice(g_dev);
         SDL_AudioSpec want{};
         want.freq = pcm.freq;
         want.format = SDL_AudioFormat(pcm.format);
         want.channels = Uint8(pcm.channels);
         want.samples = 4096;
-        g_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &g_have, 0);
+        g_dev = sdl.OpenAudioDevice(nullptr, 0, &want, &g_have, 0);
         if (!g_dev) {
             sound_free(&pcm);
             return VIDEO_EFAIL;
         }
     }
-    SDL_ClearQueuedAudio(g_dev);
-    int r = SDL_QueueAudio(g_dev, pcm.data, pcm.size);
+    sdl.ClearQueuedAudio(g_dev);
+    int r = sdl.QueueAudio(g_dev, pcm.data, pcm.size);
     sound_free(&pcm);
     if (r != 0) return VIDEO_EFAIL;
-    SDL_PauseAudioDevice(g_dev, 0);
+    sdl.PauseAudioDevice(g_dev, 0);
     return VIDEO_OK;
 }

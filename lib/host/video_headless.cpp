@@ -553,6 +553,11 @@ int video_headless_shot(const char* path) {
         return VIDEO_EFAIL;
     }
     png_init_io(png, f);
+    // Tests take a shot after most steps, so speed counts more than size:
+    // deflate's fastest level and no row filter (a 640x480 menu screen in
+    // about a fifth of the time of the defaults, the file a quarter larger).
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     if (S.bpp == 8) {
         png_set_IHDR(png, info, png_uint_32(S.width), png_uint_32(S.height), 8,
                      PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,

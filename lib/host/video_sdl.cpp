@@ -21,15 +21,16 @@
 // - A system box is modal: the key presses and clicks that reached the
 //   window while it was open are dropped when it closes, and a button still
 //   held from such a click counts as up until it is let go.
+#include "lib/host/sdl_api.h"
 #include "lib/host/video_backend.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 int video_sdl_msgbox(const char* caption, const char* text, int flags, SDL_Window* parent);
@@ -196,8 +197,8 @@ uint8_t scancode_to_key(SDL_Scancode sc) {
 void layout() {
     if (!S.window || !S.renderer) return;
     int ow = 0, oh = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(S.renderer, &ow, &oh);
-    SDL_GetWindowSize(S.window, &ww, &wh);
+    sdl.GetRendererOutputSize(S.renderer, &ow, &oh);
+    sdl.GetWindowSize(S.window, &ww, &wh);
     if (ow <= 0 || oh <= 0) ow = S.width, oh = S.height;
     S.win_scale = ww > 0 ? float(ww) / float(ow) : 1.0f;
     // The largest scale with square pixels that fits; a whole one when it can.
@@ -229,7 +230,7 @@ void present(bool force = true) {
     S.dirty = false;
     void* tex = nullptr;
     int tpitch = 0;
-    if (SDL_LockTexture(S.texture, nullptr, &tex, &tpitch) == 0) {
+    if (sdl.LockTexture(S.texture, nullptr, &tex, &tpitch) == 0) {
         for (int y = 0; y < S.height; y++) {
             const uint8_t* src = S.screen.data() + size_t(y) * size_t(S.pitch);
             uint32_t* d =
@@ -251,18 +252,18 @@ void present(bool force = true) {
                 }
             }
         }
-        SDL_UnlockTexture(S.texture);
+        sdl.UnlockTexture(S.texture);
     }
-    SDL_SetRenderDrawColor(S.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(S.renderer);
-    SDL_RenderCopy(S.renderer, S.texture, nullptr, &S.dst);
-    SDL_RenderPresent(S.renderer);
+    sdl.SetRenderDrawColor(S.renderer, 0, 0, 0, 255);
+    sdl.RenderClear(S.renderer);
+    sdl.RenderCopy(S.renderer, S.texture, nullptr, &S.dst);
+    sdl.RenderPresent(S.renderer);
 }
 
 void destroy() {
-    if (S.texture) SDL_DestroyTexture(S.texture);
-    if (S.renderer) SDL_DestroyRenderer(S.renderer);
-    if (S.window) SDL_DestroyWindow(S.window);
+    if (S.texture) sdl.DestroyTexture(S.texture);
+    if (S.renderer) sdl.DestroyRenderer(S.renderer);
+    if (S.window) sdl.DestroyWindow(S.window);
     S.texture = nullptr;
     S.renderer = nullptr;
     S.window = nullptr;
@@ -271,10 +272,16 @@ void destroy() {
 void apply_icon();
 
 int set_mode(int w, int h, int bpp) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (sdl_load() != 0) {
         std::fprintf(stderr,
                      "cannot open a display (%s); set QV_VIDEO=headless to run without one\n",
-                     SDL_GetError());
+                     sdl_load_error());
+        return VIDEO_EFAIL;
+    }
+    if (!sdl.WasInit(SDL_INIT_VIDEO) && sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr,
+                     "cannot open a display (%s); set QV_VIDEO=headless to run without one\n",
+                     sdl.GetError());
         return VIDEO_EFAIL;
     }
     destroy();
@@ -291,27 +298,27 @@ int set_mode(int w, int h, int bpp) {
     } else if (windowed) {
         SDL_Rect usable{};
         int k = 1;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        if (sdl.GetDisplayUsableBounds(0, &usable) == 0)
             while ((k + 1) * w <= usable.w && (k + 1) * h <= usable.h - 40) k++;
         ww = w * k;
         wh = h * k;
     } else {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    S.window = SDL_CreateWindow(S.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww,
+    S.window = sdl.CreateWindow(S.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww,
                                 wh, flags);
-    if (S.window) S.renderer = SDL_CreateRenderer(S.window, -1, 0);
+    if (S.window) S.renderer = sdl.CreateRenderer(S.window, -1, 0);
     if (S.renderer)
-        S.texture = SDL_CreateTexture(S.renderer, SDL_PIXELFORMAT_ARGB8888,
+        S.texture = sdl.CreateTexture(S.renderer, SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!S.texture) {
         std::fprintf(stderr,
                      "cannot open a %dx%d display (%s); set QV_VIDEO=headless to run without one\n",
-                     w, h, SDL_GetError());
+                     w, h, sdl.GetError());
         destroy();
         return VIDEO_EFAIL;
     }
-    SDL_ShowCursor(dialog ? SDL_ENABLE : SDL_DISABLE);
+    sdl.ShowCursor(dialog ? SDL_ENABLE : SDL_DISABLE);
     apply_icon();
     S.width = w;
     S.height = h;
@@ -331,8 +338,9 @@ void reset_mode() {
     destroy();
     S.screen.clear();
     S.width = S.height = S.bpp = S.pitch = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(0) == 0) SDL_Quit();
+    if (!sdl_loaded()) return;
+    if (sdl.WasInit(SDL_INIT_VIDEO)) sdl.QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl.WasInit(0) == 0) sdl.Quit();
 }
 
 int lock(video_surface* out) {
@@ -359,16 +367,16 @@ int get_palette(int first, int count, uint8_t* rgb) {
 
 void set_title(const char* title) {
     S.title = title;
-    if (S.window) SDL_SetWindowTitle(S.window, title);
+    if (S.window) sdl.SetWindowTitle(S.window, title);
 }
 
 void apply_icon() {
     if (!S.window || S.icon.empty()) return;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(S.icon.data(), S.icon_w, S.icon_h, 32,
+    SDL_Surface* s = sdl.CreateRGBSurfaceWithFormatFrom(S.icon.data(), S.icon_w, S.icon_h, 32,
                                                         S.icon_w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
-    SDL_SetWindowIcon(S.window, s);
-    SDL_FreeSurface(s);
+    sdl.SetWindowIcon(S.window, s);
+    sdl.FreeSurface(s);
 }
 
 int set_icon(int w, int h, const uint32_t* argb) {
@@ -380,9 +388,9 @@ int set_icon(int w, int h, const uint32_t* argb) {
 }
 
 void pump() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!sdl_loaded() || !sdl.WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl.PollEvent(&e)) {
         switch (e.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -455,11 +463,12 @@ void mouse_warp(int x, int y) {
     // The centre of the screen pixel, in window coordinates.
     double px = S.dst.x + (S.mx + 0.5) * S.dst.w / S.width;
     double py = S.dst.y + (S.my + 0.5) * S.dst.h / S.height;
-    SDL_WarpMouseInWindow(S.window, int(px * S.win_scale), int(py * S.win_scale));
+    sdl.WarpMouseInWindow(S.window, int(px * S.win_scale), int(py * S.win_scale));
 }
 
 int lock_keys() {
-    SDL_Keymod m = SDL_GetModState();
+    if (!sdl_loaded()) return 0;
+    SDL_Keymod m = sdl.GetModState();
     return (m & KMOD_NUM ? 1 : 0) | (m & KMOD_CAPS ? 2 : 0) | (m & KMOD_SCROLL ? 4 : 0);
 }
 
@@ -469,18 +478,18 @@ uint32_t time_ms() {
 
 void sleep_ms(uint32_t ms) {
     present();
-    SDL_Delay(ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // What reached the window while a box was open: key presses and clicks are
 // dropped (releases stay); a button still held is ignored until let go.
 void drop_input_of_box() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_KEYDOWN);
-    SDL_FlushEvent(SDL_TEXTINPUT);
-    SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL);
-    Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+    if (!sdl_loaded() || !sdl.WasInit(SDL_INIT_VIDEO)) return;
+    sdl.PumpEvents();
+    sdl.FlushEvent(SDL_KEYDOWN);
+    sdl.FlushEvent(SDL_TEXTINPUT);
+    sdl.FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL);
+    Uint32 held = sdl.GetMouseState(nullptr, nullptr);
     S.ignored = (held & SDL_BUTTON_LMASK ? 1 : 0) | (held & SDL_BUTTON_RMASK ? 2 : 0);
     S.buttons = S.latched = 0;
 }

@@ -118,6 +118,29 @@ TEST_F(Tools, HelpVersionAndUsageErrors) {
     }
 }
 
+// A program that opens no window starts without SDL2 and the display and
+// sound libraries it brings in: those are loaded when the first window, box
+// or sound needs them. The loader's own trace (LD_DEBUG) shows what it loads.
+TEST_F(Tools, NoDisplayLibrariesWithoutAWindow) {
+    struct Run {
+        const char* name;
+        const char* path;
+        const char* args;
+    } runs[] = {
+        {"setup", "install/setup", "--version"},
+        {"qvuninst", "", "--help"},
+        {"qvlint", "", "--help"},
+        {"qvcd", "", "--help"},
+        {"qvimg", "", "--version"},
+    };
+    for (const Run& p : runs) {
+        Outcome r = run(p.name, p.args, "LD_DEBUG=libs", p.path);
+        EXPECT_EQ(r.code, 0) << p.name;
+        EXPECT_NE(r.err.find("libc.so.6"), std::string::npos) << p.name << ": no loader trace";
+        EXPECT_EQ(r.err.find("libSDL2"), std::string::npos) << p.name << " loads SDL2";
+    }
+}
+
 TEST_F(Tools, FailuresNameTheFile) {
     fs::path missing = dir / "missing.gpl", nowhere = dir / "no" / "such";
     fs::create_directories(dir / "src");

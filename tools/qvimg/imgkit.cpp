@@ -5,12 +5,14 @@
 //     published layout asks of writers; a single byte of 0xC0 or more is
 //     written as a run of one.
 //   - The nearest colour keeps a small direct-mapped cache of the last
-//     colours looked up: pictures repeat colours, dithered ones less so.
+//     colours looked up: pictures repeat colours, dithered ones less so. A
+//     miss searches only the candidates of the colour's cell (Nearest).
 //   - Accumulated colours are clamped to 0..255 before the search, so the
 //     spread error cannot run away on a picture the palette cannot show.
 #include "tools/qvimg/imgkit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <png.h>
 
@@ -35,26 +37,59 @@ void encodeLine(const uint8_t* line, size_t n, std::vector<uint8_t>& out) {
     }
 }
 
+// The nearest usable colour. The colour cube is cut into cells of 16 x 16 x
+// 16 values; a cell keeps, in ascending order, the candidates that can be
+// the nearest (or tie with it) for some colour inside it: those whose least
+// distance to the cell is no more than the least of the candidates' greatest
+// distances to it. A search goes through its cell's few candidates only and
+// finds what a search of all of them finds, the lower index on a tie.
 struct Nearest {
+    static constexpr int kShift = 4, kSide = 256 >> kShift;
     const qvimg_target& t;
-    std::vector<int> candidates;
+    std::vector<uint8_t> candidates;
+    std::vector<std::vector<uint8_t>> cells; // built on first use
     uint32_t key[4096];
     uint8_t value[4096];
 
-    Nearest(const qvimg_target& target, bool reserveZero) : t(target) {
+    Nearest(const qvimg_target& target, bool reserveZero)
+        : t(target), cells(size_t(kSide) * kSide * kSide) {
         for (int pass = 0; pass < 2 && candidates.empty(); pass++)
             for (int i = 0; i < 256; i++)
-                if (t.usable[i] && !(i == 0 && reserveZero && pass == 0)) candidates.push_back(i);
+                if (t.usable[i] && !(i == 0 && reserveZero && pass == 0))
+                    candidates.push_back(uint8_t(i));
         if (candidates.empty()) candidates.push_back(0);
         std::memset(key, 0xFF, sizeof key);
+    }
+    void build(std::vector<uint8_t>& cell, const int lo[3]) {
+        long least[256], bound = -1;
+        for (uint8_t i : candidates) {
+            long in = 0, out = 0;
+            for (int j = 0; j < 3; j++) {
+                int c = t.rgb[3 * i + j], a = lo[j], b = lo[j] + (1 << kShift) - 1;
+                long d = c < a ? a - c : c > b ? c - b : 0;
+                long far = std::max(std::abs(c - a), std::abs(c - b));
+                in += d * d;
+                out += far * far;
+            }
+            least[i] = in;
+            if (bound < 0 || out < bound) bound = out;
+        }
+        for (uint8_t i : candidates)
+            if (least[i] <= bound) cell.push_back(i);
     }
     int find(int r, int g, int b) {
         uint32_t k = uint32_t(r << 16 | g << 8 | b);
         uint32_t slot = (k * 2654435761u) >> 20;
         if (key[slot] == k) return value[slot];
-        int best = candidates[0];
+        std::vector<uint8_t>& cell =
+            cells[size_t(((r >> kShift) * kSide + (g >> kShift)) * kSide + (b >> kShift))];
+        if (cell.empty()) {
+            int lo[3] = {r >> kShift << kShift, g >> kShift << kShift, b >> kShift << kShift};
+            build(cell, lo);
+        }
+        int best = cell[0];
         long bestD = -1;
-        for (int i : candidates) {
+        for (int i : cell) {
             int dr = r - t.rgb[3 * i], dg = g - t.rgb[3 * i + 1], db = b - t.rgb[3 * i + 2];
             long d = long(dr) * dr + long(dg) * dg + long(db) * db;
             if (bestD < 0 || d < bestD) bestD = d, best = i;

@@ -552,7 +552,6 @@ TEST_F(Panels, UserFilesAreAskedAboutKeptAsideAndPutBackByTheRollBack) {
     EXPECT_EQ(panelInstalling(), PANEL_QUIT);
     EXPECT_EQ(qvtest::snapshotDiff(before, qvtest::snapshotTree(root)), "");
 }
-}
 
 // The log the installer writes must stay one the uninstaller reads: a list
 // whose entries would pass that bound is refused before anything is copied,

@@ -231,6 +231,9 @@ bool judgeFolderLog(const std::string& folder) {
     char path[kPathSize];
     if (!joinPath(path, sizeof path, folder.c_str(), "uninst.log") || !host_exists(path))
         return true;
+    // A link planted at the log's name is no product's log; it is replaced
+    // (never written through) when the new log is moved into place.
+    if (host_is_link(path)) return true;
     std::string text, why;
     UninstLog log;
     if (uninstReadLog(path, &text, &log, &why) != UNINST_DONE) {

@@ -600,8 +600,12 @@ TEST_F(Panels, ReinstallReplacesPlantedLinksWithoutWritingThroughThem) {
     fs::create_hard_link(outside / "hard", installed("README.TXT"));
     qvtest::Snapshot before = qvtest::snapshotTree(outside);
 
+    // With its log replaced by a link, the product's files are no longer
+    // known as its own: they are kept aside (the links themselves moved).
     messages.clear();
+    panelsSetReplaceAnswer(1);
     next();
+    panelsSetReplaceAnswer(-1);
     ASSERT_EQ(panelInstalling(), PANEL_DONE);
     EXPECT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(installFailures(), 0);

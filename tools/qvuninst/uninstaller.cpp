@@ -52,14 +52,18 @@ std::string resolveDos(const std::string& dos) {
     return placeResolveDos(dos);
 }
 
+// A DOS path without its trailing separators ("C:\\" stays a root).
+std::string trimSeps(std::string s) {
+    while (s.size() > 3 && host_is_sep(s.back())) s.pop_back();
+    return s;
+}
+
 // True when a host path is the root folder of a drive (or lies outside every
 // drive, which is no better).
 bool isDriveRoot(const std::string& native) {
     char dos[HOST_PATH_MAX];
     if (host_from_native(native.c_str(), dos, sizeof dos) != HOST_OK) return true;
-    std::string s = dos;
-    while (s.size() > 3 && host_is_sep(s.back())) s.pop_back();
-    return s.size() <= 3;
+    return trimSeps(dos).size() <= 3;
 }
 
 bool endsNoCase(const std::string& s, const char* suffix) {

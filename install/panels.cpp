@@ -85,6 +85,8 @@ constexpr int kEscape = 27;
 
 int failures = 0;
 int leftovers = 0; // items the last roll-back could not remove
+// Removes what the log names with the uninstaller's rules (UNINST_* flags).
+int rollBack(int flags);
 bool logOpened = false;
 
 // ---- The screen side ---------------------------------------------------------
@@ -476,13 +478,16 @@ int panelInstalling(void) {
     if (currentState == 0) currentState = PANEL_DONE;
 
     ui->step("Closing the uninstall log");
+    // A cancelled run undoes only what it made: an earlier installation
+    // into the same folder keeps its own log.
+    if (currentState == PANEL_QUIT) uninstKeepEarlierApart();
     uninstClose();
     if (!logOpened || !host_exists(uninstFinalPath())) failures++;
     logOpened = false;
 
     if (currentState == PANEL_QUIT) {
         ui->step("Rolling back");
-        rollBackInstall();
+        if (rollBack(UNINST_LOG_ONLY)) uninstRestoreEarlier();
     }
     return currentState;
 }
@@ -548,6 +553,12 @@ int installLeftovers(void) {
 }
 
 int rollBackInstall(void) {
+    return rollBack(0);
+}
+
+namespace {
+
+int rollBack(int flags) {
     // The log is in the destination, or still at its temporary place when
     // it could not be moved there (a full disk).
     const char* log = uninstFinalPath();
@@ -558,7 +569,7 @@ int rollBackInstall(void) {
     }
     instDebugPrintf("Rolling back from %s\n", log);
     UninstReport report;
-    int rc = uninstRunFor(log, product, nullptr, &report);
+    int rc = uninstRunFor(log, product, flags, nullptr, &report);
     if (rc == UNINST_DONE) {
         leftovers = 0;
         return 1;
@@ -573,3 +584,5 @@ int rollBackInstall(void) {
     sprintfBox("%s", text.c_str());
     return 0;
 }
+
+} // namespace

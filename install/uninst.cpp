@@ -20,21 +20,32 @@
 //   run that ended early is not locked, so the next run replaces it. Where no
 //   lock can be taken at all (no runtime folder), C:\uninst.log is used as it
 //   always was. Drive C always exists in the machine root.
+// - A new log starts with the entries of a temporary log left by a run that
+//   ended early (killed), and, once closed, of the log it replaces in the
+//   destination (an installation into the same folder again): this run's
+//   Uninstall then removes what those made too, and nothing they made is
+//   left without a log that names it. A cancelled run keeps the earlier log
+//   apart (uninstKeepEarlierApart): its roll-back removes only what it made,
+//   and the earlier log is put back (uninstRestoreEarlier).
 #include "install/uninst.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "install/instutil.h"
 #include "install/settings.h"
 #include "lib/host/host.h"
 #include "lib/host/video.h"
+#include "tools/qvuninst/uninstlog.h"
 
 namespace {
 
 FILE* fp;
+std::string earlier;      // the log this run's replaces in the destination
+bool mergeEarlier = true; // its entries go ahead of this run's when it closes
 char tempPath[UNINST_PATH_SIZE];
 char finalPath[UNINST_PATH_SIZE];
 int tempLock = -1; // the named lock that keeps tempPath this run's
@@ -71,6 +82,67 @@ void writeLine(const char* text) {
     fputs(kLineEnd, fp);
 }
 
+// The whole file at a DOS path ("" when there is none, or it is larger than
+// any log).
+std::string readAll(const char* dos) {
+    std::string text;
+    FILE* f = dos[0] ? host_fopen(dos, "rb") : nullptr;
+    if (!f) return text;
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0 && text.size() <= ULOG_SIZE_MAX)
+        text.append(block, got);
+    fclose(f);
+    return text.size() > ULOG_SIZE_MAX ? std::string() : text;
+}
+
+// The entry lines of an earlier log, to go ahead of this run's own: the log
+// of an earlier installation into the same folder (this run replaces it),
+// and the temporary log of a run that ended early (no lock holds it any
+// more). So what those runs made is removed by this run's Uninstall. A log
+// cut short loses its unfinished last line; a damaged one gives nothing.
+std::string entriesOf(std::string text) {
+    std::string out;
+    if (text.empty()) return out;
+    if (text.find("-- Log End--") == std::string::npos) {
+        size_t eol = text.rfind('\n');
+        text.erase(eol == std::string::npos ? 0 : eol + 1);
+        text += "-- Log End--\r\n";
+    }
+    UninstLog log;
+    char err[200];
+    if (ulog_parse(text.data(), text.size(), &log, err, sizeof err) != ULOG_OK) {
+        instDebugPrintf("Earlier uninstall log not taken over: %s\n", err);
+        return out;
+    }
+    for (const UlogEntry& e : log.entries) {
+        if (e.kind == ULOG_ADDEDREGKEY && e.path.empty()) continue;
+        std::string line = std::string(ulog_keyword(e.kind)) + " " +
+                           (e.kind == ULOG_ADDEDREGKEY ? "\\\\HKEY_LOCAL_MACHINE\\" : "") + e.path;
+        if (line.size() < UNINST_ENTRY_SIZE) out += line + kLineEnd;
+    }
+    return out;
+}
+
+void adoptEntries(const std::string& text) {
+    std::string lines = entriesOf(text);
+    if (!lines.empty()) fputs(lines.c_str(), fp);
+}
+
+// Puts the earlier log's entries ahead of this run's in the closed
+// temporary log.
+void mergeEarlierEntries() {
+    std::string lines = entriesOf(earlier);
+    if (lines.empty()) return;
+    std::string text = readAll(tempPath);
+    const std::string begin = std::string("-- Log Begin --") + kLineEnd;
+    size_t at = text.find(begin);
+    if (at == std::string::npos) return;
+    text.insert(at + begin.size(), lines);
+    if (host_write_file(tempPath, text.data(), text.size()) != HOST_OK)
+        instDebugPrintf("Couldn't take over the earlier log's entries\n");
+}
+
 } // namespace
 
 const char* uninstTempPath(void) {
@@ -89,6 +161,11 @@ int uninstCreate(const char* title, const char* destination) {
         finalPath[0] = '\0';
     chooseTempPath();
 
+    // What earlier runs made here and logged becomes this log's (see
+    // adoptEntries): read before the temporary file is replaced.
+    std::string stale = readAll(tempPath);
+    earlier = readAll(finalPath);
+    mergeEarlier = true;
     fp = host_fopen(tempPath, "wb");
     if (!fp) {
         instDebugPrintf("Couldn't create uninstall log %s\n", tempPath);
@@ -115,6 +192,7 @@ int uninstCreate(const char* title, const char* destination) {
     writeLine(line);
     writeLine("");
     writeLine("-- Log Begin --");
+    adoptEntries(stale);
     fflush(fp);
     return 1;
 }
@@ -137,6 +215,15 @@ int uninstLogEntry(const char* format, ...) {
     return len;
 }
 
+void uninstKeepEarlierApart(void) {
+    mergeEarlier = false;
+}
+
+int uninstRestoreEarlier(void) {
+    if (earlier.empty() || host_exists(finalPath)) return 1;
+    return host_write_file(finalPath, earlier.data(), earlier.size()) == HOST_OK ? 1 : 0;
+}
+
 int uninstIsOpen(void) {
     return fp ? 1 : 0;
 }
@@ -146,6 +233,7 @@ int uninstClose(void) {
     writeLine("-- Log End--");
     fclose(fp);
     fp = nullptr;
+    if (mergeEarlier) mergeEarlierEntries();
     if (!finalPath[0] || !moveFile(tempPath, finalPath))
         showStringBox("ErrMovingUninst", finalPath);
     host_unlock_named(tempLock);

@@ -52,11 +52,21 @@ int uninstLogEntry(const char* format, ...)
 #endif
     ;
 
+// A cancelled run: uninstClose does not take over the entries of the log it
+// replaces in the destination (an earlier installation into the same
+// folder), so the roll-back removes only what this run made.
+void uninstKeepEarlierApart(void);
+// Puts that earlier log back in the destination after the roll-back removed
+// this run's. 1 when done or nothing to do.
+int uninstRestoreEarlier(void);
+
 // 1 while a log is open (entries are written), 0 otherwise.
 int uninstIsOpen(void);
 
 // Writes the end line, closes the log and moves it to finalPath; shows
-// ErrMovingUninst when the move fails. Always 1.
+// ErrMovingUninst when the move fails. The log then starts with the entries
+// of a temporary log a killed run left at its place and of the log it
+// replaces (unless uninstKeepEarlierApart). Always 1.
 int uninstClose(void);
 
 // Copies source to destination byte for byte in 4096-byte blocks, then removes

@@ -37,10 +37,13 @@
 // - The exit status says whether the product was installed, as setup /S's
 //   does: 0 everything was installed; 1 something could not be installed
 //   and was kept, or nothing could start (no install type, the screen, a
-//   second copy already running, the install panel without its window);
-//   3 the user left without installing (Exit on the install panel, Decline
-//   on the licence panel), or cancelled, or had a faulty installation
-//   removed, so nothing is left.
+//   second copy already running, the install panel without its window), or
+//   a roll-back left items (named in its message); 3 the user left without
+//   installing (Exit on the install panel, Decline on the licence panel), or
+//   cancelled, or had a faulty installation removed, and nothing is left.
+// - The window's close button, SIGTERM and SIGHUP reach the panels as a
+//   close request (PYX95_take_close_requests, INPUT_KEY_CLOSE) instead of
+//   ending setup in the middle of its copy.
 // - A licence text the script names but install.dat lacks stops the
 //   installer after its message box, with status 1 and nothing installed: a
 //   licence the user cannot read cannot be accepted. A missing readme only
@@ -113,11 +116,13 @@ constexpr const char* kHelp =
     "                 log) with the CD and name those missing or changed\n"
     "  /REPAIR        the same, then copy those files again from the CD\n"
     "\n"
-    "Ctrl+C during an unattended copy cancels the installation and rolls it back.\n"
+    "Ctrl+C, SIGTERM or SIGHUP cancels an unattended installation and rolls it\n"
+    "back; on the screen they and the window's close button are the panel's Exit.\n"
     "Exit status: 0 everything installed, 1 something could not be installed (the\n"
-    "count is printed with /S) or nothing could be, 2 usage error (/S without\n"
+    "count is printed with /S) or nothing could be, another setup of the product\n"
+    "is running, or a roll-back left items (named), 2 usage error (/S without\n"
     "/ACCEPTLICENSE on a CD with a licence among them), 3 left without\n"
-    "installing, or cancelled and rolled back.\n"
+    "installing, or cancelled or removed with nothing left.\n"
     "Exit status with /VERIFY and /REPAIR: 0 every file is as on the CD (all put\n"
     "back), 1 files are missing or changed (not all could be put back), 2 usage\n"
     "error, 4 the product is not installed or its uninstall log is refused\n"

@@ -293,8 +293,6 @@ int deinstall(void) {
         bool madeDir = host_ieq(keyword, "MadeDir");
         bool kept = host_ieq(keyword, "KeptFile");
         if (!copied && !madeDir && !kept) continue;
-        // What an earlier installation of a reinstall made stays.
-        if (uninstIsCarried((std::string(keyword) + " " + path).c_str())) continue;
         if (host_has_dotdot(path) || ((copied || kept) && !insideDir(path, destPath)) ||
             (madeDir && !insideDir(path, destPath) && !dirOrAbove(path, destPath))) {
             instDebugPrintf("Roll-back: %s is outside the destination, left alone\n", path);
@@ -310,7 +308,8 @@ int deinstall(void) {
         }
     }
     fclose(f);
-    if (!uninstRestorePrevious(logPath)) host_remove(logPath);
+    host_remove(logPath);
+    uninstRestoreEarlier(); // a reinstall's earlier log goes back
 
     // The files kept aside go back once the copies are gone, before their
     // folders are removed.

@@ -37,10 +37,13 @@
 // - The exit status says whether the product was installed, as setup /S's
 //   does: 0 everything was installed; 1 something could not be installed
 //   and was kept, or nothing could start (no install type, the screen, a
-//   second copy already running, the install panel without its window);
-//   3 the user left without installing (Exit on the install panel, Decline
-//   on the licence panel), or cancelled, or had a faulty installation
-//   removed, so nothing is left.
+//   second copy already running, the install panel without its window), or
+//   a roll-back left items (named in its message); 3 the user left without
+//   installing (Exit on the install panel, Decline on the licence panel), or
+//   cancelled, or had a faulty installation removed, and nothing is left.
+// - The window's close button, SIGTERM and SIGHUP reach the panels as a
+//   close request (PYX95_take_close_requests, INPUT_KEY_CLOSE) instead of
+//   ending setup in the middle of its copy.
 // - A licence text the script names but install.dat lacks stops the
 //   installer after its message box, with status 1 and nothing installed: a
 //   licence the user cannot read cannot be accepted. A missing readme only
@@ -50,8 +53,13 @@
 // - A panel that cannot make its window stops the installation there: the
 //   installing panel never runs without a chosen type and folder, which only
 //   the install panel gives it.
+// - One setup of a product runs at a time (takeProductLock, the product's
+//   title as a named lock): a second one, on the screen or with /S, /VERIFY
+//   or /REPAIR, stops at once with a message naming the product, status 1,
+//   having changed nothing.
 // - There is no COM on this host: shortcuts are written by lib/host, so the
 //   ErrNoShortcuts box of a failed start never shows.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -71,6 +79,7 @@
 #include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
+#include "lib/host/text.h"
 #include "lib/host/video.h"
 #include "lib/pyx/debug.h"
 #include "lib/pyx/mouse.h"
@@ -114,11 +123,13 @@ constexpr const char* kHelp =
     "                 log) with the CD and name those missing or changed\n"
     "  /REPAIR        the same, then copy those files again from the CD\n"
     "\n"
-    "Ctrl+C during an unattended copy cancels the installation and rolls it back.\n"
+    "Ctrl+C, SIGTERM or SIGHUP cancels an unattended installation and rolls it\n"
+    "back; on the screen they and the window's close button are the panel's Exit.\n"
     "Exit status: 0 everything installed, 1 something could not be installed (the\n"
-    "count is printed with /S) or nothing could be, 2 usage error (/S without\n"
+    "count is printed with /S) or nothing could be, another setup of the product\n"
+    "is running, or a roll-back left items (named), 2 usage error (/S without\n"
     "/ACCEPTLICENSE on a CD with a licence among them), 3 left without\n"
-    "installing, or cancelled and rolled back.\n"
+    "installing, or cancelled or removed with nothing left.\n"
     "Exit status with /VERIFY and /REPAIR: 0 every file is as on the CD (all put\n"
     "back), 1 files are missing or changed (not all could be put back), 2 usage\n"
     "error, 4 the product is not installed or its uninstall log is refused\n"
@@ -177,6 +188,35 @@ void doInstall() {
     if (textPanelFile(TEXT_PANEL_README)) panelReadme();
 }
 
+// One installer of a product at a time: two would share its folder, its
+// registry entries and its uninstall log. The lock is the product's title
+// (as its registry entries name it, letters without case); the kernel
+// releases it when setup ends, however it ends. False, after the message
+// naming the product, when another setup holds it.
+bool takeProductLock(bool console) {
+    const char* title = nullptr;
+    for (const char* section : {"Registry Settings", "Install"}) {
+        char* t = nullptr;
+        if (cfgGetString(&settings, section, "Title", &t) && t && *t) {
+            title = t;
+            break;
+        }
+    }
+    if (!title) return true; // nothing to tell two products apart by
+    std::string name = "setup.product.";
+    for (const char* p = title; *p; p++)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    int h = host_lock_named(name.c_str());
+    if (h != VIDEO_EEXIST) return true; // held now (or no locks on this host)
+    std::string text = std::string("Another setup is installing ") + title +
+                       " now. Try again when it has finished.";
+    if (console)
+        host_error_line(("setup: " + text).c_str());
+    else
+        host_msgbox(getString("ProgramName"), text.c_str(), HOST_MB_OK | HOST_MB_ICONSTOP);
+    return false;
+}
+
 void cleanup() {
     instDebugPrintf("Cleaning up... ");
     freeDriveSizes();
@@ -202,6 +242,10 @@ int pyx_main(int, char**) {
     PYX95_take_close_requests();
     initDatabase(); // ends the process with a message when install.dat cannot be opened
     initSettings();
+    if (!takeProductLock(false)) {
+        settingsClose();
+        return 0; // screenStatus stays "failed"
+    }
     win_set_minimized_title(getString("ProgramName"));
     if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';
     initWindow(1, PYX_INIT_SCREEN_BUFFER); // ends the process with its message on failure
@@ -278,7 +322,9 @@ int main(int argc, char** argv) {
     initDatabase();
     initSettings();
     if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';
-    int status = options.verify ? verifyInstall(options.verify == 2) : unattendedInstall(&options);
+    int status = !takeProductLock(true) ? UNATTENDED_FAILED
+                 : options.verify       ? verifyInstall(options.verify == 2)
+                                        : unattendedInstall(&options);
     settingsClose();
     db_exit();
     instDebugPrintf("%d bytes of total memory still allocated.\n", get_current_memory());

@@ -99,6 +99,8 @@ constexpr size_t kLogReserve = 64 * UNINST_ENTRY_SIZE;
 
 int failures = 0;
 int leftovers = 0; // items the last roll-back could not remove
+// Removes what the log names with the uninstaller's rules (UNINST_* flags).
+int rollBack(int flags);
 bool logOpened = false;
 
 // ---- The screen side ---------------------------------------------------------
@@ -212,9 +214,8 @@ void showFolderRefused(const char* folder, const std::string& why) {
 // -1: ask on the screen; 0: refuse; 1: go on (setup /S /OVERWRITE).
 int replaceAnswer = -1;
 
-// The log an earlier installation left in the destination, when it is this
-// product's (a reinstall): its bytes, and the files it copied (resolved).
-std::string previousLog;
+// The files an earlier installation of this product into the destination
+// copied (a reinstall), resolved.
 std::vector<std::string> ownFiles;
 
 bool isOwnFile(const std::string& native) {
@@ -226,7 +227,6 @@ bool isOwnFile(const std::string& native) {
 // The folder's uninstall log, when there is one: another product's refuses
 // the folder; this product's makes the installation a reinstall over it.
 bool judgeFolderLog(const std::string& folder) {
-    previousLog.clear();
     ownFiles.clear();
     char path[kPathSize];
     if (!joinPath(path, sizeof path, folder.c_str(), "uninst.log") || !host_exists(path))
@@ -248,7 +248,6 @@ bool judgeFolderLog(const std::string& folder) {
                               " (its uninstall log); remove that product first");
         return false;
     }
-    previousLog = text;
     for (const UlogEntry& e : log.entries) {
         std::string native;
         if (e.kind == ULOG_COPIED && uninstPlaceOf(e.path, &native, &why))
@@ -363,7 +362,6 @@ int installPanelNext(int type, int driveLine, const char* dirText) {
     std::snprintf(destPath, sizeof destPath, "%s", folder.c_str());
     failures = 0;
     logOpened = uninstCreate(scriptText("Install", "Title"), destPath) == 1;
-    if (logOpened && !previousLog.empty()) uninstCarry(previousLog.data(), previousLog.size());
     createDir(destPath);
     instDebugPrintf("destPath = '%s'\n", destPath);
     return 1;
@@ -673,13 +671,16 @@ int panelInstalling(void) {
     if (currentState == 0) currentState = PANEL_DONE;
 
     ui->step("Closing the uninstall log");
+    // A cancelled run undoes only what it made: an earlier installation
+    // into the same folder keeps its own log.
+    if (currentState == PANEL_QUIT) uninstKeepEarlierApart();
     uninstClose();
     if (!logOpened || !host_exists(uninstFinalPath())) failures++;
     logOpened = false;
 
     if (currentState == PANEL_QUIT) {
         ui->step("Rolling back");
-        rollBackInstall();
+        if (rollBack(UNINST_LOG_ONLY)) uninstRestoreEarlier();
     }
     return currentState;
 }
@@ -745,6 +746,12 @@ int installLeftovers(void) {
 }
 
 int rollBackInstall(void) {
+    return rollBack(0);
+}
+
+namespace {
+
+int rollBack(int flags) {
     // The log is in the destination, or still at its temporary place when
     // it could not be moved there (a full disk).
     const char* log = uninstFinalPath();
@@ -755,7 +762,7 @@ int rollBackInstall(void) {
     }
     instDebugPrintf("Rolling back from %s\n", log);
     UninstReport report;
-    int rc = uninstRunFor(log, product, nullptr, &report);
+    int rc = uninstRunFor(log, product, flags, nullptr, &report);
     if (rc == UNINST_DONE) {
         leftovers = 0;
         return 1;
@@ -770,3 +777,5 @@ int rollBackInstall(void) {
     sprintfBox("%s", text.c_str());
     return 0;
 }
+
+} // namespace

@@ -115,8 +115,8 @@ void doButtonProc(int value, int event);
 //  5. An uninst.log in the folder: another product's (its Program: line is
 //     not [Install] Title) or one that cannot be read refuses the folder
 //     (ErrFolderRefused naming that product), 0; this product's makes the
-//     installation a reinstall: its entries are carried into the new log
-//     (uninstCarry) and the files it copied are the product's own.
+//     installation a reinstall: the new log takes its entries over when it
+//     closes (uninstClose) and the files it copied are the product's own.
 //  6. Files of the type's list that stand in the folder and are not the
 //     product's own: asked about (panelsSetReplaceAnswer), 0 when refused.
 //  7. installType and destPath are set, the failure count starts again from

@@ -24,6 +24,13 @@
 //   run that ended early is not locked, so the next run replaces it. Where no
 //   lock can be taken at all (no runtime folder), C:\uninst.log is used as it
 //   always was. Drive C always exists in the machine root.
+// - A new log starts with the entries of a temporary log left by a run that
+//   ended early (killed), and, once closed, of the log it replaces in the
+//   destination (an installation into the same folder again): this run's
+//   Uninstall then removes what those made too, and nothing they made is
+//   left without a log that names it. A cancelled run keeps the earlier log
+//   apart (uninstKeepEarlierApart): its roll-back removes only what it made,
+//   and the earlier log is put back (uninstRestoreEarlier).
 #include "install/uninst.h"
 
 #include <cstdarg>
@@ -44,13 +51,11 @@ namespace {
 
 FILE* fp;
 size_t bytes; // written to fp so far
+std::string earlier;      // the log this run's replaces in the destination
+bool mergeEarlier = true; // its entries go ahead of this run's when it closes
 char tempPath[UNINST_PATH_SIZE];
 char finalPath[UNINST_PATH_SIZE];
 int tempLock = -1; // the named lock that keeps tempPath this run's
-
-// A reinstall: the earlier log's bytes and its entries as lines.
-std::string previousText;
-std::set<std::string> carried;
 
 constexpr int kTempSlots = 16;
 
@@ -86,6 +91,76 @@ void writeLine(const char* text) {
     bytes += strlen(text) + 2;
 }
 
+// The whole file at a DOS path ("" when there is none, or it is larger than
+// any log).
+std::string readAll(const char* dos) {
+    std::string text;
+    FILE* f = dos[0] ? host_fopen(dos, "rb") : nullptr;
+    if (!f) return text;
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0 && text.size() <= ULOG_SIZE_MAX)
+        text.append(block, got);
+    fclose(f);
+    return text.size() > ULOG_SIZE_MAX ? std::string() : text;
+}
+
+// The entry lines of an earlier log, to go ahead of this run's own: the log
+// of an earlier installation into the same folder (this run replaces it),
+// and the temporary log of a run that ended early (no lock holds it any
+// more). So what those runs made is removed by this run's Uninstall. A log
+// cut short loses its unfinished last line; a damaged one gives nothing.
+std::string entriesOf(std::string text) {
+    std::string out;
+    if (text.empty()) return out;
+    if (text.find("-- Log End--") == std::string::npos) {
+        size_t eol = text.rfind('\n');
+        text.erase(eol == std::string::npos ? 0 : eol + 1);
+        text += "-- Log End--\r\n";
+    }
+    UninstLog log;
+    char err[200];
+    if (ulog_parse(text.data(), text.size(), &log, err, sizeof err) != ULOG_OK) {
+        instDebugPrintf("Earlier uninstall log not taken over: %s\n", err);
+        return out;
+    }
+    for (const UlogEntry& e : log.entries) {
+        if (e.kind == ULOG_ADDEDREGKEY && e.path.empty()) continue;
+        std::string line = std::string(ulog_keyword(e.kind)) + " " +
+                           (e.kind == ULOG_ADDEDREGKEY ? "\\\\HKEY_LOCAL_MACHINE\\" : "") + e.path;
+        if (line.size() < UNINST_ENTRY_SIZE) out += line + kLineEnd;
+    }
+    return out;
+}
+
+void adoptEntries(const std::string& text) {
+    std::string lines = entriesOf(text);
+    if (!lines.empty()) fputs(lines.c_str(), fp);
+}
+
+// Puts the earlier log's entries ahead of this run's in the closed
+// temporary log.
+void mergeEarlierEntries() {
+    std::string lines = entriesOf(earlier);
+    if (lines.empty()) return;
+    std::string text = readAll(tempPath);
+    const std::string begin = std::string("-- Log Begin --") + kLineEnd;
+    size_t at = text.find(begin);
+    if (at == std::string::npos) return;
+    // An entry this run logged again (a file copied once more) is written
+    // once, where this run put it.
+    std::set<std::string> own;
+    for (size_t p = at + begin.size(), e; (e = text.find(kLineEnd, p)) != std::string::npos;
+         p = e + 2)
+        own.insert(text.substr(p, e - p));
+    std::string fresh;
+    for (size_t p = 0, e; (e = lines.find(kLineEnd, p)) != std::string::npos; p = e + 2)
+        if (own.insert(lines.substr(p, e - p)).second) fresh += lines.substr(p, e + 2 - p);
+    text.insert(at + begin.size(), fresh);
+    if (host_write_file(tempPath, text.data(), text.size()) != HOST_OK)
+        instDebugPrintf("Couldn't take over the earlier log's entries\n");
+}
+
 } // namespace
 
 const char* uninstTempPath(void) {
@@ -102,10 +177,13 @@ int uninstCreate(const char* title, const char* destination) {
     }
     if (!joinPath(finalPath, sizeof finalPath, destination ? destination : "", "uninst.log"))
         finalPath[0] = '\0';
-    previousText.clear();
-    carried.clear();
     chooseTempPath();
 
+    // What earlier runs made here and logged becomes this log's (see
+    // adoptEntries): read before the temporary file is replaced.
+    std::string stale = readAll(tempPath);
+    earlier = readAll(finalPath);
+    mergeEarlier = true;
     fp = host_fopen_new(tempPath);
     bytes = 0;
     if (!fp) {
@@ -133,6 +211,7 @@ int uninstCreate(const char* title, const char* destination) {
     writeLine(line);
     writeLine("");
     writeLine("-- Log Begin --");
+    adoptEntries(stale);
     fflush(fp);
     return 1;
 }
@@ -152,38 +231,20 @@ int uninstLogEntry(const char* format, ...) {
         instDebugPrintf("Uninstall log full (%zu bytes), entry not written: %s\n", bytes, entry);
         return len;
     }
-    if (fp && !carried.count(entry)) {
+    if (fp) {
         writeLine(entry);
         fflush(fp);
     }
     return len;
 }
 
-int uninstCarry(const char* text, size_t size) {
-    previousText.clear();
-    carried.clear();
-    UninstLog previous;
-    char err[200];
-    if (!fp || !text || ulog_parse(text, size, &previous, err, sizeof err) != ULOG_OK) return 0;
-    for (const UlogEntry& e : previous.entries) {
-        if (e.kind == ULOG_ADDEDREGKEY && e.path.empty()) continue; // no key of ours
-        std::string line = std::string(ulog_keyword(e.kind)) + " " +
-                           (e.kind == ULOG_ADDEDREGKEY ? "\\\\HKEY_LOCAL_MACHINE\\" : "") + e.path;
-        if (line.size() >= UNINST_ENTRY_SIZE || !carried.insert(line).second) continue;
-        writeLine(line.c_str());
-    }
-    fflush(fp);
-    previousText.assign(text, size);
-    return 1;
+void uninstKeepEarlierApart(void) {
+    mergeEarlier = false;
 }
 
-int uninstIsCarried(const char* entry) {
-    return entry && carried.count(entry) ? 1 : 0;
-}
-
-int uninstRestorePrevious(const char* logPath) {
-    if (previousText.empty() || !logPath || !*logPath) return 0;
-    return host_write_file(logPath, previousText.data(), previousText.size()) == HOST_OK ? 1 : 0;
+int uninstRestoreEarlier(void) {
+    if (earlier.empty() || host_exists(finalPath)) return 1;
+    return host_write_file(finalPath, earlier.data(), earlier.size()) == HOST_OK ? 1 : 0;
 }
 
 int uninstIsOpen(void) {
@@ -203,6 +264,7 @@ int uninstClose(void) {
     writeLine(kEndLine);
     fclose(fp);
     fp = nullptr;
+    if (mergeEarlier) mergeEarlierEntries();
     if (!finalPath[0] || !moveFile(tempPath, finalPath))
         showStringBox("ErrMovingUninst", finalPath);
     host_unlock_named(tempLock);

@@ -64,23 +64,13 @@ int uninstLogEntry(const char* format, ...)
 #endif
     ;
 
-// A reinstall of the same product into the same folder: text (size bytes)
-// is the log the earlier installation left there. Its entries are written
-// into the open log, right after the header (each once), so the uninstall
-// removes what both installations made and puts back the files the earlier
-// one kept aside; an entry the new installation logs again is not written
-// twice. The earlier log is kept for the roll-back (uninstIsCarried,
-// uninstRestorePrevious) until the next uninstCreate. 0 when no log is open
-// or text is no whole log (nothing is carried).
-int uninstCarry(const char* text, size_t size);
-
-// 1 when entry ("Copied C:\X\A.DAT", as logged) came from the earlier log:
-// the roll-back of a cancelled reinstall leaves what it names alone.
-int uninstIsCarried(const char* entry);
-
-// Writes the earlier log back to logPath (a roll-back of a reinstall leaves
-// the earlier installation as it was, with its log). 0 when there is none.
-int uninstRestorePrevious(const char* logPath);
+// A cancelled run: uninstClose does not take over the entries of the log it
+// replaces in the destination (an earlier installation into the same
+// folder), so the roll-back removes only what this run made.
+void uninstKeepEarlierApart(void);
+// Puts that earlier log back in the destination after the roll-back removed
+// this run's. 1 when done or nothing to do.
+int uninstRestoreEarlier(void);
 
 // 1 while a log is open (entries are written), 0 otherwise.
 int uninstIsOpen(void);
@@ -92,7 +82,9 @@ size_t uninstLogBytes(void);
 size_t uninstEntryBytes(const char* keyword, const char* path);
 
 // Writes the end line, closes the log and moves it to finalPath; shows
-// ErrMovingUninst when the move fails. Always 1.
+// ErrMovingUninst when the move fails. The log then starts with the entries
+// of a temporary log a killed run left at its place and of the log it
+// replaces (unless uninstKeepEarlierApart). Always 1.
 int uninstClose(void);
 
 // Copies source to destination byte for byte in 4096-byte blocks, into a new

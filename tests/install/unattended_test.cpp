@@ -14,6 +14,7 @@
 
 #include "tests/support/tree_snapshot.h"
 #include <map>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -822,7 +823,7 @@ protected:
     // its notice (ErrProgress) is closed first.
     static std::string next(int type) {
         std::string s = "wait 5\n";
-        for (int i = 0; i < type; i++) s += "key Down\n";
+        for (int i = 0; i < type; i++) s += "key Down\nwait 2\n";
         return s + "key Tab\nkey Tab\nkey Enter\nkey Esc\n";
     }
 
@@ -889,6 +890,158 @@ TEST_F(Promise, EveryPathKeepsThePromise) {
         }
         EXPECT_EQ(left(), "");
     }
+}
+
+} // namespace
+
+namespace {
+
+// The ways a run ends that a script cannot drive: signals, kill -9 and a
+// disk that fills up (a file size limit on the run, which makes writes fail
+// with EFBIG as a full disk fails them with ENOSPC), and a reinstall.
+TEST_F(Promise, SignalsKillsAFullDiskAndAReinstall) {
+    const fs::path fifo = cd / "STREAM.DAT";
+    // Starts args (setup on the screen when script is not empty) with the
+    // CD's STREAM.DAT a pipe; act gets the pipe's writing end once the copy
+    // has opened it, and the run's pid. The exit status.
+    auto streamRun = [&](std::vector<std::string> args, const std::string& script,
+                         const std::function<void(int fd, pid_t pid)>& act) {
+        fs::remove(fifo);
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        if (!script.empty()) {
+            writeFile(tmp / "screen.txt", script);
+            setenv("QV_SCRIPT", (tmp / "screen.txt").c_str(), 1);
+        }
+        pid_t pid = spawn(args, elsewhere, tmp / "stream-out.txt", tmp / "stream-err.txt");
+        unsetenv("QV_SCRIPT");
+        // Waits for the copy to open the pipe, or for the run to end.
+        int fd = -1, status = -1;
+        while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+            int st = 0;
+            if (errno != ENXIO || waitpid(pid, &st, WNOHANG) == pid) {
+                ADD_FAILURE() << "the run ended before its copy: " << st << "\n"
+                              << qvtest::readWhole(tmp / "stream-out.txt")
+                              << qvtest::readWhole(tmp / "stream-err.txt");
+                fs::remove(fifo);
+                return -1;
+            }
+            usleep(2000);
+        }
+        fcntl(fd, F_SETFL, 0);
+        act(fd, pid);
+        close(fd);
+        status = waitFor(pid);
+        fs::remove(fifo);
+        return status;
+    };
+    const std::string block(8192, 's');
+    auto termMidway = [&](int fd, pid_t pid) {
+        EXPECT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+        kill(pid, SIGTERM);
+        usleep(50 * 1000);
+        // The copy goes on to this block (or has stopped reading: EPIPE).
+        ssize_t n = write(fd, block.data(), block.size());
+        (void)n;
+    };
+    auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+
+    {
+        SCOPED_TRACE("SIGTERM during the copy, /S");
+        freshMachine();
+        EXPECT_EQ(streamRun({setup.string(), "/S", "/TYPE=Stream"}, "", termMidway), 3)
+            << qvtest::readWhole(tmp / "stream-out.txt");
+        EXPECT_EQ(left(), "");
+    }
+    {
+        SCOPED_TRACE("SIGTERM during the copy, on the screen: the cancel question");
+        freshMachine();
+        EXPECT_EQ(streamRun({setup.string()}, next(3) + "wait 30\nkey Y\n", termMidway), 3)
+            << qvtest::readWhole(tmp / "stream-err.txt");
+        EXPECT_EQ(left(), "");
+    }
+    {
+        SCOPED_TRACE("kill -9 during the copy, then the same installation again and Uninstall");
+        freshMachine();
+        // The run is killed while it waits for STREAM.DAT, README.TXT copied
+        // and the folders made.
+        fs::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        pid_t pid = spawn({setup.string(), "/S", "/TYPE=Stream", "/D=C:\\KILLED\\GAME"}, elsewhere,
+                          tmp / "out.txt", tmp / "err.txt");
+        for (int i = 0; i < 2000 &&
+                        qvtest::readWhole(c / "uninst.log").find("README.TXT") == std::string::npos;
+             i++)
+            usleep(5000);
+        usleep(100 * 1000);
+        kill(pid, SIGKILL);
+        waitFor(pid);
+        fs::remove(fifo);
+        ASSERT_TRUE(fs::exists(c / "KILLED" / "GAME" / "README.TXT"));
+        Result r = install({"/S", "/TYPE=Typical", "/D=C:\\KILLED\\GAME"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(uninstall(), 0);
+        EXPECT_EQ(left(), "");
+    }
+    {
+        SCOPED_TRACE("a second setup of the product while one copies");
+        freshMachine();
+        Result second;
+        int first = streamRun({setup.string(), "/S", "/TYPE=Stream"}, "", [&](int fd, pid_t) {
+            for (int i = 0; i < 1000 && !fs::exists(c / "TESTGAME" / "STREAM.DAT"); i++)
+                usleep(2000); // the first run's copy has made its target
+            Snapshot during = snapshot();
+            second = run({setup.string(), "/S", "/TYPE=Full", "/D=C:\\OTHER"}, elsewhere);
+            EXPECT_EQ(qvtest::snapshotDiff(during, snapshot()), "");
+            for (int i = 0; i < 3; i++) {
+                ssize_t n = write(fd, block.data(), block.size());
+                (void)n;
+            }
+        });
+        EXPECT_EQ(second.status, 1) << second.out << second.err;
+        EXPECT_NE(second.err.find("setup: Another setup is installing Test Game now. Try again "
+                                  "when it has finished."),
+                  std::string::npos)
+            << second.err;
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(uninstall(), 0);
+        EXPECT_EQ(left(), "");
+    }
+    {
+        SCOPED_TRACE("a reinstall, then Uninstall");
+        freshMachine();
+        EXPECT_EQ(install({"/S", "/TYPE=Typical"}).status, 0);
+        Result r = install({"/S", "/TYPE=Full"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(uninstall(), 0);
+        EXPECT_EQ(left(), "");
+    }
+    const std::vector<std::string> smallDisk = {"sh", "-c",
+                                                "trap '' XFSZ; ulimit -f 256 && exec \"$@\"", "sh"};
+    {
+        SCOPED_TRACE("a full disk, /S: the failures are named");
+        freshMachine();
+        std::vector<std::string> args = smallDisk;
+        for (const char* a : {"/S", "/TYPE=Full"}) args.push_back(a);
+        args.insert(args.begin() + 4, setup.string());
+        Result r = run(args, elsewhere);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        for (const char* text : {"while writing C:\\TESTGAME\\DATA\\MUSIC\\THEME.WAV",
+                                 "setup: The uninstaller could not be written.",
+                                 "setup: 2 items could not be installed"})
+            EXPECT_NE(r.err.find(text), std::string::npos) << text << "\n" << r.err;
+    }
+    {
+        SCOPED_TRACE("a full disk on the screen, rolled back on the finish panel");
+        freshMachine();
+        std::string transcript;
+        Result r =
+            screen(next(1) + "wait 200\nkey Esc\nwait 200\nkey Esc\nwait 100\nkey Enter\nkey Y\n",
+                   &transcript, smallDisk);
+        EXPECT_EQ(r.status, 3) << r.out << r.err << transcript;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(left(), "") << transcript;
+    }
+    std::signal(SIGPIPE, oldPipe);
 }
 
 } // namespace

@@ -309,14 +309,25 @@ TEST_F(EndToEnd, CancelRollsBackToTheMachineAsBefore) {
     EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 
-TEST_F(EndToEnd, InstallingTwiceLogsNoKeyTwice) {
+// The second installation into the same place makes no key or folder, but
+// its log takes over the first one's entries (each once), so its Uninstall
+// removes what the first made.
+TEST_F(EndToEnd, InstallingTwiceLogsEveryKeyOnceAndUninstallRemovesAll) {
     install();
+    const std::string first = qvtest::readWhole(dest / "uninst.log");
     install();
     EXPECT_TRUE(g_messages.empty());
     std::string log = qvtest::readWhole(dest / "uninst.log");
-    EXPECT_EQ(log.find("AddedRegKey"), std::string::npos);
-    EXPECT_EQ(log.find("MadeDir"), std::string::npos);
-    EXPECT_NE(log.find("MadeShortcut"), std::string::npos);
+    for (const char* kind : {"AddedRegKey ", "MadeDir "}) {
+        for (size_t at = first.find(kind); at != std::string::npos; at = first.find(kind, at + 1)) {
+            std::string line = first.substr(at, first.find("\r\n", at) - at);
+            size_t once = log.find(line + "\r\n");
+            EXPECT_NE(once, std::string::npos) << line;
+            EXPECT_EQ(log.find(line + "\r\n", once + 1), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(runHeadless(uninstallString(), "answer yes\nanswer ok\n"), 0) << transcript;
+    EXPECT_EQ(qvtest::snapshotDiff(before, snapshot()), "");
 }
 
 TEST_F(EndToEnd, TwoEditionsSharingTitleAndExecutableAreRemovedOneAfterTheOther) {

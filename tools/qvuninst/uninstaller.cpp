@@ -665,10 +665,10 @@ int uninstLocate(const char* logPath, UninstPlaces* pl, std::string* why, const 
 }
 
 int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* report) {
-    return uninstRunFor(logPath, nullptr, confirm, report);
+    return uninstRunFor(logPath, nullptr, 0, confirm, report);
 }
 
-int uninstRunFor(const char* logPath, const char* productDos, uninstConfirmFunc confirm,
+int uninstRunFor(const char* logPath, const char* productDos, int flags, uninstConfirmFunc confirm,
                  UninstReport* report) {
     *report = UninstReport{};
     Run run;
@@ -712,12 +712,15 @@ int uninstRunFor(const char* logPath, const char* productDos, uninstConfirmFunc 
     // The entries, last first; the product's Uninstall entry waits.
     for (auto it = run.items.rbegin(); it != run.items.rend(); ++it)
         if (it->out == PENDING && !run.isOwnUninstall(*it)) run.undo(*it, false);
-    for (const std::string& key : run.ownAppPaths) run.removeFoundKey(key, UKEY_APP_PATH);
+    const bool found = !(flags & UNINST_LOG_ONLY);
+    if (found)
+        for (const std::string& key : run.ownAppPaths) run.removeFoundKey(key, UKEY_APP_PATH);
 
     if (!run.failed) {
         for (Item& it : run.items)
             if (it.out == PENDING && run.isOwnUninstall(it)) run.undo(it, false);
-        for (const std::string& key : run.ownUninstall) run.removeFoundKey(key, UKEY_UNINSTALL);
+        if (found)
+            for (const std::string& key : run.ownUninstall) run.removeFoundKey(key, UKEY_UNINSTALL);
     }
     if (run.failed) {
         // Something of this product is left: the log stays, holding it, and

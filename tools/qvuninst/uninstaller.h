@@ -109,11 +109,15 @@ typedef int (*uninstConfirmFunc)(const char* program);
 // code; report receives the details.
 int uninstRun(const char* logPath, uninstConfirmFunc confirm, UninstReport* report);
 
-// The same for a log that could not be moved into its product's folder
-// (setup's roll-back after a failed move): productDos names the folder, and
-// the Uninstall entry that names productDos\uninst.log is the product's.
-// A null productDos is uninstRun.
-int uninstRunFor(const char* logPath, const char* productDos, uninstConfirmFunc confirm,
+// The same for setup's roll-back. With productDos, the log could not be
+// moved into its product's folder: productDos names the folder, and the
+// Uninstall entry that names productDos\uninst.log is the product's. With
+// UNINST_LOG_ONLY in flags, only what the log names is removed, not the App
+// Paths and Uninstall entries found by what they name (an earlier
+// installation into the same folder owns those). uninstRun is
+// uninstRunFor(logPath, nullptr, 0, ...).
+enum { UNINST_LOG_ONLY = 1 };
+int uninstRunFor(const char* logPath, const char* productDos, int flags, uninstConfirmFunc confirm,
                  UninstReport* report);
 
 // The uninstall log a command line names: the text after the first argument

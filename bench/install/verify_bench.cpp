@@ -9,23 +9,17 @@
 //   verify_bench [SMALL LARGE]      entries of the two runs (10000 100000)
 //
 // The trees are made in $QV_BENCH_DIR (default /tmp) and removed afterwards.
+#include "bench/install/child.h"
 #include "lib/host/host.h"
 #include "lib/host/registry.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,43 +27,11 @@ namespace {
 
 constexpr int kFolders = 100; // files spread over this many folders
 
-struct Run {
-    double cpu = 0; // user + system seconds
-    double wall = 0;
-    int status = -1;
-};
-
-double seconds(const timeval& t) {
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-Run spawnAndWait(const std::vector<std::string>& args, const fs::path& cwd) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    Run r;
-    timeval start, end;
-    gettimeofday(&start, nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        struct rusage ru = {};
-        wait4(pid, &status, 0, &ru);
-        gettimeofday(&end, nullptr);
-        r.cpu = seconds(ru.ru_utime) + seconds(ru.ru_stime);
-        r.wall = seconds(end) - seconds(start);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    return r;
-}
+using qvbench::ChildRun;
+using qvbench::runChild;
 
 // A product of n files on its CD and installed in C:\GAME, then setup /VERIFY.
-Run verifyOf(const fs::path& top, int n) {
+ChildRun verifyOf(const fs::path& top, int n) {
     fs::path cd = top / "cd", pack = top / "pack", root = top / "root";
     fs::create_directories(pack);
     fs::create_directories(root);
@@ -107,7 +69,7 @@ Run verifyOf(const fs::path& top, int n) {
            "Version=1.0\n[Strings]\nDriveListEntry=%c: %u MB\n";
     std::string cmd = std::string("'") + QVDAT_BIN + "' create '" + (cd / "install.dat").string() +
                       "' '" + pack.string() + "' >/dev/null";
-    if (std::system(cmd.c_str()) != 0) return Run{};
+    if (std::system(cmd.c_str()) != 0) return ChildRun{};
     fs::copy_file(SETUP_BIN, cd / "setup");
     HostRegKey* key = nullptr;
     int created = 0;
@@ -118,7 +80,7 @@ Run verifyOf(const fs::path& top, int n) {
                             "C:\\WINDOWS\\qvuninst.exe -fC:\\GAME\\uninst.log");
         host_reg_close(key);
     }
-    Run r = spawnAndWait({(cd / "setup").string(), "/VERIFY"}, cd);
+    ChildRun r = runChild({(cd / "setup").string(), "/VERIFY"}, cd);
     host_exit();
     return r;
 }
@@ -134,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const char* base = std::getenv("QV_BENCH_DIR");
     setenv("QV_VIDEO", "headless", 1);
-    Run runs[2];
+    ChildRun runs[2];
     int sizes[2] = {small, large};
     for (int k = 0; k < 2; k++) {
         fs::path top = fs::path(base && *base ? base : "/tmp") /
@@ -145,7 +107,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::remove_all(top, ec);
         std::printf("  setup /VERIFY: exit status %d, %.2f s CPU (%.2f s wall), %.1f us a file\n",
-                    runs[k].status, runs[k].cpu, runs[k].wall, runs[k].cpu * 1e6 / sizes[k]);
+                    runs[k].status, runs[k].cpu, runs[k].seconds, runs[k].cpu * 1e6 / sizes[k]);
     }
     double ratio = runs[0].cpu > 0 ? runs[1].cpu / runs[0].cpu : 0;
     std::printf("\nsetup /VERIFY, %d entries against %d: %.1fx the CPU time for %.0fx the log "

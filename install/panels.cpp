@@ -6,7 +6,7 @@
 //   file transfer ....... fileListEntryIsSafe, fileListReadLine, fileListOpen,
 //                         fileListLogBytes, copyOneFile, transferFile, transferFiles
 //   installing panel .... panelInstalling, copyUninstallToWindows
-//   outcome ............. installFailures, rollBackInstall
+//   outcome ............. installFailures, installRefused, rollBackInstall
 //
 // Decisions of this module:
 // - Blocks of 8192 bytes stay the unit of the progress bar and of the
@@ -95,6 +95,7 @@ constexpr size_t kLogReserve = 64 * UNINST_ENTRY_SIZE;
 
 int failures = 0;
 bool logOpened = false;
+bool refused = false; // the last transfer was refused before copying
 
 // ---- The screen side ---------------------------------------------------------
 
@@ -380,6 +381,7 @@ int transferFile(const char* source, const char* entry, const char* dest, uint64
 }
 
 void transferFiles(void) {
+    refused = false;
     if (!ui->progressInit(scriptText("Installing", "ProgressEmpty"),
                           scriptText("Installing", "ProgressFull")))
         ui->notice(getString("ErrProgress"));
@@ -404,6 +406,7 @@ void transferFiles(void) {
         db_fclose(list);
         ui->progressClose();
         failures++;
+        refused = true;
         currentState = PANEL_QUIT;
         return;
     }
@@ -561,6 +564,10 @@ int copyUninstallToWindows(void) {
 
 int installFailures(void) {
     return failures;
+}
+
+int installRefused(void) {
+    return refused ? 1 : 0;
 }
 
 int rollBackInstall(void) {

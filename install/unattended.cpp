@@ -307,7 +307,9 @@ int unattendedInstall(const UnattendedOptions* options) {
                 host_catch_interrupt();
                 int result = panelInstalling();
                 int failed = installFailures();
-                if (result == PANEL_QUIT) {
+                if (result == PANEL_QUIT && installRefused()) {
+                    outLine("Refused: nothing was installed, everything was rolled back.");
+                } else if (result == PANEL_QUIT) {
                     outLine("Cancelled: everything was rolled back.");
                     status = UNATTENDED_CANCELLED;
                 } else if (failed > 0) {

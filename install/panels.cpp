@@ -6,7 +6,7 @@
 //   file transfer ....... fileListEntryIsSafe, fileListReadLine, fileListOpen,
 //                         fileListLogBytes, copyOneFile, transferFile, transferFiles
 //   installing panel .... panelInstalling, copyUninstallToWindows
-//   outcome ............. installFailures, rollBackInstall
+//   outcome ............. installFailures, installRefused, rollBackInstall
 //
 // Decisions of this module:
 // - Blocks of 8192 bytes stay the unit of the progress bar and of the
@@ -102,6 +102,7 @@ int leftovers = 0; // items the last roll-back could not remove
 // Removes what the log names with the uninstaller's rules (UNINST_* flags).
 int rollBack(int flags);
 bool logOpened = false;
+bool refused = false; // the last transfer was refused before copying
 
 // ---- The screen side ---------------------------------------------------------
 
@@ -537,6 +538,7 @@ bool keepAsideIfNeeded(const char* dest) {
 } // namespace
 
 void transferFiles(void) {
+    refused = false;
     if (!ui->progressInit(scriptText("Installing", "ProgressEmpty"),
                           scriptText("Installing", "ProgressFull")))
         ui->notice(getString("ErrProgress"));
@@ -561,6 +563,7 @@ void transferFiles(void) {
         db_fclose(list);
         ui->progressClose();
         failures++;
+        refused = true;
         currentState = PANEL_QUIT;
         return;
     }
@@ -739,6 +742,10 @@ int copyUninstallToWindows(void) {
 
 int installFailures(void) {
     return failures;
+}
+
+int installRefused(void) {
+    return refused ? 1 : 0;
 }
 
 int installLeftovers(void) {

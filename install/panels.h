@@ -11,7 +11,7 @@
 //   finish panel ........ panelFinish
 //   text panels ......... TEXT_PANEL_*, textPanelFile, textPanelLoad, textPanelNormalize,
 //                         panelLicense, panelReadme
-//   outcome ............. installFailures, rollBackInstall
+//   outcome ............. installFailures, installRefused, rollBackInstall
 //
 // The installation is one sequence of steps whatever shows it: the panels
 // on the 640x480 screen, or setup /S with no screen at all. Everything the
@@ -246,6 +246,11 @@ int panelReadme(void);
 // folders, files, a missing file list, registry entries, the uninstaller,
 // the uninstall log. 0 when everything is in place.
 int installFailures(void);
+
+// 1 when the last transfer was refused before copying (its uninstall log
+// would have passed UNINST_LOG_MAX) and so ended as PANEL_QUIT without a
+// cancel; 0 otherwise.
+int installRefused(void);
 
 // Removes what the last installation made, in this process, with the
 // uninstaller's own rules (tools/qvuninst: uninstRunFor) and without its

@@ -323,7 +323,9 @@ int unattendedInstall(const UnattendedOptions* options) {
                 host_catch_interrupt();
                 int result = panelInstalling();
                 int failed = installFailures();
-                if (result == PANEL_QUIT && installLeftovers() == 0) {
+                if (result == PANEL_QUIT && installLeftovers() == 0 && installRefused()) {
+                    outLine("Refused: nothing was installed, everything was rolled back.");
+                } else if (result == PANEL_QUIT && installLeftovers() == 0) {
                     outLine("Cancelled: everything was rolled back.");
                     status = UNATTENDED_CANCELLED;
                 } else if (result == PANEL_QUIT) {

@@ -13,6 +13,7 @@
 // it needs about 3.2 GB free there. $QV_BENCH_MIB makes it smaller (or
 // larger) for a loaded machine: every file's size is scaled by it / 1024,
 // so the tree keeps its number of files and its shape.
+#include "bench/install/child.h"
 #include "install/instutil.h"
 #include "install/panels.h"
 #include "install/unattended.h"
@@ -30,15 +31,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -112,33 +109,7 @@ BENCHMARK(BM_CopyBlockShare)->Unit(benchmark::kMicrosecond);
 
 // ---- the whole installation ------------------------------------------------
 
-struct Run {
-    double seconds = 0;
-    long maxRssKb = 0;
-    int status = -1;
-};
-
-Run spawnAndWait(const std::vector<std::string>& args, const fs::path& cwd) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    Run r;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) return r;
-    int status = 0;
-    struct rusage ru = {};
-    wait4(pid, &status, 0, &ru);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.maxRssKb = ru.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return r;
-}
+using Run = qvbench::ChildRun;
 
 bool dropCaches() {
     sync();
@@ -270,13 +241,13 @@ void wholeInstallation() {
     };
     auto runCp = [&] {
         clean();
-        return spawnAndWait({"cp", "-r", (cd / "GAME").string(), (out / "CP").string()}, top);
+        return qvbench::runChild({"cp", "-r", (cd / "GAME").string(), (out / "CP").string()}, top);
     };
     auto runSetup = [&] {
         clean();
         std::error_code ec;
         fs::remove(root / "registry.reg", ec); // each run installs afresh
-        return spawnAndWait({(cd / "setup").string(), "/S", "/D=E:\\SETUP"}, cd);
+        return qvbench::runChild({(cd / "setup").string(), "/S", "/D=E:\\SETUP"}, cd);
     };
 
     bool cold = dropCaches();

@@ -242,3 +242,23 @@ TEST_F(HostFiles, CopiesAreBoundedNarrowAndWholeOrNothing) {
     for (auto& e : std::filesystem::directory_iterator(c))
         EXPECT_NE(e.path().extension(), ".tmp") << "left behind: " << e.path();
 }
+
+// The folder listings behind lookups without regard to case keep up with the
+// files this process makes (so a folder filling up is not read again for
+// every file) and still see what another program adds.
+TEST_F(HostFiles, ListingsKeepUpWithNewFiles) {
+    write_file(c / "SRC", "x");
+    ASSERT_EQ(host_mkdir("C:\\Dir"), HOST_OK);
+    for (int i = 0; i < 50; i++) {
+        std::string name = "C:\\DIR\\File" + std::to_string(i) + ".Dat";
+        ASSERT_EQ(host_copy_file("C:\\SRC", name.c_str()), HOST_OK);
+        std::string upper = "C:\\dir\\FILE" + std::to_string(i) + ".DAT";
+        EXPECT_EQ(native(upper.c_str()),
+                  (c / "Dir" / ("File" + std::to_string(i) + ".Dat")).string());
+        write_file(c / "Dir" / ("Other" + std::to_string(i)), "y"); // made by someone else
+        std::string other = "C:\\DIR\\OTHER" + std::to_string(i);
+        EXPECT_EQ(native(other.c_str()), (c / "Dir" / ("Other" + std::to_string(i))).string());
+    }
+    ASSERT_EQ(host_mkdir("C:\\DIR\\Sub"), HOST_OK);
+    EXPECT_EQ(host_mkdir("C:\\dir\\SUB"), HOST_EEXIST);
+}

@@ -568,6 +568,7 @@ TEST_F(Panels, AListWhoseLogWouldPassTheUninstallersBoundIsRefusedBeforeCopying)
     ASSERT_EQ(initInstTypes(), 1);
     next(1);
     EXPECT_EQ(panelInstalling(), PANEL_QUIT);
+    EXPECT_EQ(installRefused(), 1); // not a cancel
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages[0].find("more files than an uninstall log can hold"), std::string::npos)
         << messages[0];

@@ -317,7 +317,7 @@ void checkTypes(LintContext& c) {
         uint32_t size = 0;
         for (int i = 0; i < numInstTypes; i++)
             if (host_ieq(instTypes[i].name, n.c_str())) size = instTypes[i].size;
-        double mb = double(size) * 1.13 * double(0.000001f);
+        double mb = double(size) * INST_SIZE_ALLOWANCE * double(0.000001f);
         if (!hasFormat) {
             r->add(file, sectionLine,
                    "[" + n + "] has no FullName: setup shows the type as " +

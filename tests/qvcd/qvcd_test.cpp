@@ -3,7 +3,8 @@
 // - the demo CD made by qvcd from its sources (scripts/run-demo.sh) passes
 //   sha256sum -c on its SHA256SUMS, qvdat verify on its archives, and
 //   installs with setup /S exactly the files each file list names;
-// - OUT.iso holds the CD (xorriso -find), skipped without xorriso;
+// - OUT.iso holds the CD (xorriso -find), skipped without xorriso, and the
+//   same source makes the same bytes again;
 // - source folders with names that are not DOS names or leave the CD are
 //   refused, nothing written;
 // - qvdat verify finds a flipped byte in a member and a changed file in a
@@ -159,6 +160,20 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
     Outcome iso = run(tool("qvcd") + " build -q --volume-id QVDEMO '" + src.string() + "' '" +
                       (dir / "demo.iso").string() + "'");
     ASSERT_EQ(iso.code, 0) << iso.out << iso.err;
+    EXPECT_EQ(iso.out + iso.err, ""); // xorriso's banner too stays quiet
+    // One source, one image: a copy of the source made later (its files of
+    // another time) and SOURCE_DATE_EPOCH at its default give the same bytes.
+    fs::copy(src, dir / "again", fs::copy_options::recursive);
+    Outcome again = run("sleep 1 && " + tool("qvcd") + " build -q --volume-id QVDEMO '" +
+                        (dir / "again").string() + "' '" + (dir / "again.iso").string() + "'");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_TRUE(qvtest::readWhole(dir / "again.iso") == qvtest::readWhole(dir / "demo.iso"));
+    Outcome bad = run("SOURCE_DATE_EPOCH=yesterday " + tool("qvcd") + " build -q '" + src.string() +
+                      "' '" + (dir / "bad.iso").string() + "'");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("qvcd: SOURCE_DATE_EPOCH is not a number"), std::string::npos)
+        << bad.err;
+    EXPECT_FALSE(fs::exists(dir / "bad.iso"));
     Outcome found = run("xorriso -indev '" + (dir / "demo.iso").string() + "' -find / -type f");
     ASSERT_EQ(found.code, 0) << found.err;
     for (const char* f : {"'/INSTALL'", "'/install.dat'", "'/autorun.sh'", "'/SHA256SUMS'",

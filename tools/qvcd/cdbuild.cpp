@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -465,6 +467,9 @@ void write_sums(Build& b) {
 
 // ---- output -----------------------------------------------------------------
 
+constexpr long long kDefaultEpoch = 946684800; // 2000-01-01 00:00:00 UTC
+constexpr long long kLastEpoch = 253402300799; // 9999-12-31 23:59:59 UTC
+
 bool replaceable(const fs::path& out) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(out, ec))) return true;
@@ -483,17 +488,53 @@ int put_folder(Build& b) {
     return 0;
 }
 
+// The one time every file and the volume carry in an ISO image, so that one
+// source makes the same bytes: SOURCE_DATE_EPOCH (seconds since 1970, UTC)
+// when it is set, else 2000-01-01. Empty when SOURCE_DATE_EPOCH is no such
+// number.
+std::vector<std::string> reproducible_iso_options() {
+    long long epoch = kDefaultEpoch;
+    if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e && *e) {
+        char* end = nullptr;
+        errno = 0;
+        epoch = std::strtoll(e, &end, 10);
+        if (errno || *end || epoch < 0 || epoch > kLastEpoch) return {};
+    }
+    std::time_t t = std::time_t(epoch);
+    const std::tm* utc = std::gmtime(&t);
+    if (!utc) return {};
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S00", utc);
+    return {"--set_all_file_dates", stamp, std::string("--modification-date=") + stamp};
+}
+
 int make_iso(Build& b) {
     std::string volume =
         b.opt.volume_id.empty()
             ? cd_volume_id(fs::absolute(b.source).lexically_normal().filename().string())
             : b.opt.volume_id;
     fs::path image = b.work / "cd.iso";
-    if (run_program(b.programs["xorriso"],
-                    {"-as", "mkisofs", "-quiet", "-r", "-J", "-joliet-long", "-V", volume, "-o",
-                     image.string(), b.cd.string()},
-                    b.opt.out, true))
-        return 1;
+    std::vector<std::string> dates = reproducible_iso_options();
+    if (dates.empty())
+        return fail("SOURCE_DATE_EPOCH is not a number of seconds since 1970 (up to 9999)");
+    // xorriso names itself on standard error whatever it is told: its words
+    // are shown only when it fails.
+    fs::path log = b.work / "xorriso.txt";
+    std::vector<std::string> args{"-as",          "mkisofs", "-quiet", "-r", "-J",
+                                  "-joliet-long", "-V",      volume,   "-o", image.string()};
+    for (const std::string& a : dates) args.push_back(a);
+    args.push_back(b.cd.string());
+    std::vector<const char*> argv{b.programs["xorriso"].c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    int status = 0;
+    if (host_native_run_logged(argv.data(), log.c_str(), &status) != HOST_OK || status != 0) {
+        std::string said;
+        read_file(log, &said);
+        std::fputs(said.c_str(), stderr);
+        return fail("xorriso failed (status " + std::to_string(status) + ") making " + b.opt.out);
+    }
     std::error_code ec;
     if (b.opt.out == "-") {
         FILE* f = std::fopen(image.c_str(), "rb");

@@ -675,7 +675,10 @@ void checkStrings(LintContext& c) {
                        name + " " + lintQuote(v) + " does not fit its " +
                            (first.empty() ? std::string("arguments (it is given none)")
                                           : "arguments (" + describeArgs(first) + ")") +
-                           ": setup shows it as it stands (write %% for a percent sign)");
+                           (host_ieq(s.key, "DriveListEntry")
+                                ? ": setup shows each drive as \"C: 812 MB\" instead"
+                                : ": setup shows it as it stands") +
+                           " (write %% for a percent sign)");
             }
         }
         if (s.shown != SS_TITLE && s.shown != SS_SYSTEM && lintIsUtf8Text(v))

@@ -241,11 +241,38 @@ void make_install(Build& b) {
             b.step(e.dos + ": s=" + std::to_string(total));
     }
 
+    // The pictures of art/, which a missing palette is made from.
+    fs::path art_dir = find_part(b.source, "art", true);
+    std::vector<fs::path> pngs;
+    if (!art_dir.empty()) {
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(art_dir, ec))
+            if (f.is_regular_file(ec) && text_upper(f.path().extension().string()) == ".PNG")
+                pngs.push_back(f.path());
+        std::sort(pngs.begin(), pngs.end());
+    }
+
     // The colour table.
     fs::path palette_dir = find_part(b.source, "palette", true);
     fs::path table = b.stage / "COLOR.PAL";
     bool have_table = false;
-    if (!palette_dir.empty()) {
+    if (palette_dir.empty() && !pngs.empty()) {
+        // No palette of the publisher's: one made from the pictures.
+        fs::path made = b.work / "ART.GPL";
+        std::vector<std::string> args{"fromart"};
+        for (const fs::path& p : pngs) args.push_back(p.string());
+        args.insert(args.end(), {"-o", made.string()});
+        if (claim(b, members, "COLOR.PAL", "art/") &&
+            need(b, "qvpal", "to make the palette from the art folder")) {
+            if (run_program(b.programs["qvpal"], args, "the palette", b.opt.quiet) ||
+                run_program(b.programs["qvpal"], {"build", made.string(), "-o", table.string()},
+                            "COLOR.PAL", b.opt.quiet))
+                b.problems++;
+            else
+                have_table = true, b.step("COLOR.PAL: from the " + std::to_string(pngs.size()) +
+                                          " picture(s) of " + art_dir.string());
+        }
+    } else if (!palette_dir.empty()) {
         std::vector<fs::path> files;
         std::error_code ec;
         for (const auto& f : fs::directory_iterator(palette_dir, ec))
@@ -264,7 +291,6 @@ void make_install(Build& b) {
     }
 
     // The pictures.
-    fs::path art_dir = find_part(b.source, "art", true);
     if (!art_dir.empty()) {
         std::map<std::string, ArtLine> how; // upper-case PNG name -> its line
         fs::path art_list = find_part(art_dir, "ART.TXT", false);
@@ -276,12 +302,6 @@ void make_install(Build& b) {
                 how[text_upper(l.picture)] = l;
             for (const std::string& p : problems) b.problem(art_list.string() + ":" + p);
         }
-        std::vector<fs::path> pngs;
-        std::error_code ec;
-        for (const auto& f : fs::directory_iterator(art_dir, ec))
-            if (f.is_regular_file(ec) && text_upper(f.path().extension().string()) == ".PNG")
-                pngs.push_back(f.path());
-        std::sort(pngs.begin(), pngs.end());
         for (const auto& entry : how) {
             const std::string& key = entry.first;
             if (std::none_of(pngs.begin(), pngs.end(), [&](const fs::path& p) {

@@ -87,9 +87,12 @@ struct KitProgram {
 constexpr KitProgram kPrograms[] = {
     {"qvpal", "tools/qvpal"}, {"qvimg", "tools/qvimg"}, {"qvfont", "tools/qvfont"},
     {"setup", "install"},     {"autorun", "autoplay"},  {"qvuninst", "tools/qvuninst"},
+    {"qvbmp", "tools/qvbmp"},
 };
 
-std::string find_kit_program(const std::string& name) {
+} // namespace
+
+std::string cd_find_kit_program(const std::string& name) {
     char self[4096];
     char found[4096];
     if (host_self_path(self, sizeof self) == 0) {
@@ -105,6 +108,12 @@ std::string find_kit_program(const std::string& name) {
     }
     if (host_native_find(name.c_str(), found, sizeof found) == HOST_OK) return found;
     return "";
+}
+
+namespace {
+
+std::string find_kit_program(const std::string& name) {
+    return cd_find_kit_program(name);
 }
 
 // Runs a program of the kit, or xorriso, and says what went wrong.

@@ -73,3 +73,8 @@ int cd_build(const CdBuildOptions& opt);
 
 // The volume name made from a folder's name (see above).
 std::string cd_volume_id(const std::string& folder_name);
+
+// Where qvcd finds a program of the kit (qvpal, qvimg, qvfont, qvbmp, setup,
+// autorun, qvuninst): beside itself, in its build folder, or in PATH; "" when
+// nowhere.
+std::string cd_find_kit_program(const std::string& name);

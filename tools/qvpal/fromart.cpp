@@ -66,8 +66,10 @@ void fromart_add(FromArt* art, const uint8_t* rgba, int width, int height) {
     size_t n = size_t(width) * size_t(height);
     for (size_t i = 0; i < n; i++) {
         const uint8_t* p = rgba + 4 * i;
-        if (p[3] >= 128 && art->count[key(p[0], p[1], p[2])] < UINT32_MAX)
-            art->count[key(p[0], p[1], p[2])]++;
+        int k = key(p[0], p[1], p[2]);
+        if (p[3] < 128 || art->count[k] == UINT32_MAX) continue;
+        art->count[k]++;
+        for (int a = 0; a < 3; a++) art->sum[k][a] += p[a];
     }
 }
 
@@ -119,11 +121,8 @@ std::vector<uint8_t> fromart_palette(const FromArt& art) {
     for (const Box& b : boxes) {
         uint64_t sum[3] = {}, n = 0;
         for (int k : b.colours) {
-            uint64_t w = art.count[k];
-            sum[0] += w * expand5((k >> 10) & 31);
-            sum[1] += w * expand5((k >> 5) & 31);
-            sum[2] += w * expand5(k & 31);
-            n += w;
+            for (int a = 0; a < 3; a++) sum[a] += art.sum[k][a];
+            n += art.count[k];
         }
         for (uint64_t s : sum) out.push_back(uint8_t(n ? (s + n / 2) / n : 0));
     }

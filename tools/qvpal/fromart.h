@@ -12,7 +12,8 @@
 //     128 and up) of every picture counted in the 15-bit colour space the
 //     installer's colour table uses, then cut by median cut (the box with
 //     the most pixels times its widest side split at its median) into as
-//     many boxes as entries are left; each box gives its pixel-weighted mean.
+//     many boxes as entries are left; each box gives the mean of its pixels'
+//     own 8-bit colours (a flat colour comes out exact).
 //     Colours a reserved entry already shows are not counted twice.
 //   - Fewer colours than entries left: the palette is shorter, and qvpal
 //     build leaves the rest as holes.
@@ -22,7 +23,8 @@
 #include <vector>
 
 struct FromArt {
-    uint32_t count[32768] = {}; // opaque pixels per 15-bit colour
+    uint32_t count[32768] = {};  // opaque pixels per 15-bit colour
+    uint64_t sum[32768][3] = {}; // their 8-bit components added up
 };
 
 // Counts the opaque pixels of one RGBA picture.

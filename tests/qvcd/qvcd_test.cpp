@@ -223,6 +223,12 @@ TEST_F(Qvcd, PublishersWalkFromQvcdNewToACleanCd) {
     ASSERT_EQ(built.code, 0) << built.out << built.err;
     EXPECT_EQ(built.err, "");
     EXPECT_NE(built.out.find("COLOR.PAL: from the 3 picture(s)"), std::string::npos) << built.out;
+    // The designer's picture of where the panels sit over the background.
+    Outcome guides = run("QV_ROOT='" + (dir / "groot").string() + "' QV_VIDEO=headless '" +
+                         (build() / "tools/qvscreen/qvscreen").string() +
+                         "' --guides cd guides.png");
+    EXPECT_EQ(guides.code, 0) << guides.err;
+    EXPECT_EQ(qvtest::readWhole(dir / "guides.png").substr(1, 3), "PNG");
     Outcome listed = run(tool("qvdat") + " list cd/AUTORUN.DAT");
     EXPECT_NE(listed.out.find("UNINSTALLU.BMP"), std::string::npos) << listed.out;
     Outcome installed =

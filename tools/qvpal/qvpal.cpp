@@ -116,6 +116,40 @@ int mem_close(intptr_t) {
     return 0;
 }
 
+// Writes the bytes to output ("-": standard output); 0, or EXIT_FAILED with
+// a message, and no half-written file left.
+int write_output(const char* output, const void* data, size_t size) {
+    bool to_stdout = is_std(output);
+    FILE* f = to_stdout ? stdout : std::fopen(output, "wb");
+    if (!f) {
+        std::fprintf(stderr, "qvpal: cannot create %s: %s\n", output, std::strerror(errno));
+        return EXIT_FAILED;
+    }
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    int write_errno = errno;
+    if ((to_stdout ? std::fflush(f) : std::fclose(f)) != 0 && ok) ok = false, write_errno = errno;
+    if (!ok) {
+        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", shown(output, "standard output"),
+                     std::strerror(write_errno));
+        if (!to_stdout) std::remove(output);
+        return EXIT_FAILED;
+    }
+    return 0;
+}
+
+// Takes "-o FILE" at argv[*i] into *output: 1 when taken, 0 when argv[*i]
+// is something else, -1 (a usage error printed) when the name is missing.
+int take_output(int argc, char** argv, int* i, const char** output) {
+    const char* a = argv[*i];
+    if (std::strcmp(a, "-o") != 0 && std::strcmp(a, "--output") != 0) return 0;
+    if (*i + 1 >= argc) {
+        std::fprintf(stderr, "qvpal: %s needs a file name\n%s", a, USAGE);
+        return -1;
+    }
+    *output = argv[++*i];
+    return 1;
+}
+
 int cmd_build(int argc, char** argv) {
     const char* input = nullptr;
     const char* output = nullptr;
@@ -124,12 +158,8 @@ int cmd_build(int argc, char** argv) {
     qvpal_format format = QVPAL_AUTO;
     for (int i = 0; i < argc; i++) {
         const char* a = argv[i];
-        if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "qvpal: %s needs a file name\n%s", a, USAGE);
-                return EXIT_USAGE;
-            }
-            output = argv[++i];
+        if (int taken = take_output(argc, argv, &i, &output)) {
+            if (taken < 0) return EXIT_USAGE;
         } else if (std::strcmp(a, "--no-tag") == 0) {
             tag = false;
         } else if (std::strcmp(a, "--six-bit") == 0) {
@@ -193,20 +223,7 @@ int cmd_build(int argc, char** argv) {
         for (const unsigned char* p : t) out.insert(out.end(), p, p + 65536);
     }
     bool to_stdout = is_std(output);
-    FILE* f = to_stdout ? stdout : std::fopen(output, "wb");
-    if (!f) {
-        std::fprintf(stderr, "qvpal: cannot create %s: %s\n", output, std::strerror(errno));
-        return EXIT_FAILED;
-    }
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    int write_errno = errno;
-    if ((to_stdout ? std::fflush(f) : std::fclose(f)) != 0 && ok) ok = false, write_errno = errno;
-    if (!ok) {
-        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", shown(output, "standard output"),
-                     std::strerror(write_errno));
-        if (!to_stdout) std::remove(output);
-        return EXIT_FAILED;
-    }
+    if (int rc = write_output(output, out.data(), out.size())) return rc;
     // The summary would mix with the table on standard output.
     if (to_stdout) return 0;
     std::printf(
@@ -287,12 +304,8 @@ int cmd_fromart(int argc, char** argv) {
     std::vector<const char*> inputs;
     for (int i = 0; i < argc; i++) {
         const char* a = argv[i];
-        if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "qvpal: %s needs a file name\n%s", a, USAGE);
-                return EXIT_USAGE;
-            }
-            output = argv[++i];
+        if (int taken = take_output(argc, argv, &i, &output)) {
+            if (taken < 0) return EXIT_USAGE;
         } else if (a[0] == '-' && a[1] != 0) {
             std::fprintf(stderr, "qvpal: unknown option %s\n%s", a, USAGE);
             return EXIT_USAGE;
@@ -325,21 +338,7 @@ int cmd_fromart(int argc, char** argv) {
                       i / 3 < size_t(fromart_reserved()) ? "kept" : "art");
         text += line;
     }
-    bool to_stdout = is_std(output);
-    FILE* f = to_stdout ? stdout : std::fopen(output, "wb");
-    if (!f) {
-        std::fprintf(stderr, "qvpal: cannot create %s: %s\n", output, std::strerror(errno));
-        return EXIT_FAILED;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if ((to_stdout ? std::fflush(f) : std::fclose(f)) != 0) ok = false;
-    if (!ok) {
-        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", shown(output, "standard output"),
-                     std::strerror(errno));
-        if (!to_stdout) std::remove(output);
-        return EXIT_FAILED;
-    }
-    return 0;
+    return write_output(output, text.data(), text.size());
 }
 
 int main(int argc, char** argv) {

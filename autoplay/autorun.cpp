@@ -44,7 +44,7 @@ struct AutorunApp {
 
 int AutorunAppInitInstance(AutorunApp* app) {
     if (host_init() != 0) {
-        std::fprintf(stderr, "autorun: the machine root cannot be prepared\n");
+        std::fprintf(stderr, "autorun: %s\n", host_init_problem());
         return 1;
     }
     AutorunDlgConstruct(&app->dlg);

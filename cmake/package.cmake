@@ -18,10 +18,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The publisher's reference and the pictures it shows, in docs/ as in the
 # source tree, so the README's links hold in the installed copy too.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/authoring.md ${PROJECT_SOURCE_DIR}/docs/autorun.png
-              ${PROJECT_SOURCE_DIR}/docs/autorun-installed.png
-              ${PROJECT_SOURCE_DIR}/docs/setup-license.png
+# Every picture the README and the reference show.
+file(GLOB QV_DOC_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/authoring.md ${QV_DOC_PICTURES}
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The demo CD's sources, a complete example in qvcd's layout (qvcd new writes
+# a neutral one to start from).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/demo
+        PATTERN "*.cmake" EXCLUDE)
 
 set(CPACK_PACKAGE_NAME quorvale)
 set(CPACK_PACKAGE_VENDOR Quorvale)

@@ -141,6 +141,26 @@ int FMReadFont(const text_font_source* src, AafFont* font) {
         FMFreeFont(&f);
         return -1;
     }
+    // The optional metrics block (fontmgr.h).
+    const AafGlyph& g0 = f.glyphs[0];
+    if (g0.width == 0 && g0.height == 0 && g0.offset > 0 &&
+        (long long)g0.offset + FM_METRICS_SIZE <= size &&
+        std::memcmp(f.data + g0.offset, FM_METRICS_MAGIC, sizeof FM_METRICS_MAGIC) == 0) {
+        const unsigned char* m = f.data + g0.offset + sizeof FM_METRICS_MAGIC;
+        auto nibbles = [](const unsigned char* q) {
+            return int16_t(uint16_t(q[0] << 12 | q[1] << 8 | q[2] << 4 | q[3]));
+        };
+        bool good = true;
+        for (int c = 0; c < 256; c++) {
+            f.bearing[c] = nibbles(m + 8 * c);
+            f.advance[c] = nibbles(m + 8 * c + 4);
+            good = good && f.advance[c] >= 0 && f.advance[c] <= TEXT_FONT_LIMIT &&
+                   f.bearing[c] >= -TEXT_FONT_LIMIT && f.bearing[c] <= TEXT_FONT_LIMIT;
+        }
+        f.metrics = good;
+        for (int c = 0; good && c < 256; c++)
+            if (c != ' ' && f.advance[c] > f.maxWidth) f.maxWidth = f.advance[c];
+    }
     *font = f;
     return 0;
 }
@@ -212,8 +232,10 @@ bool ready() {
     return gFMInit == 1 && gCurrentFont;
 }
 
+// How far the pen moves for a character (without spacing).
 int char_width(const AafFont* f, unsigned char c) {
-    return c == ' ' ? f->spaceWidth : f->glyphs[c].width;
+    if (c == ' ') return f->spaceWidth;
+    return f->metrics ? f->advance[c] : f->glyphs[c].width;
 }
 
 } // namespace
@@ -282,15 +304,23 @@ void FMtext_to_buf(unsigned char* buf, const char* text, int limit, int pitch, i
     long long x = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
         const AafGlyph& g = f->glyphs[*p];
-        int w = char_width(f, *p);
-        long long at = mono ? x + (cell - f->spacing - w) / 2 : x;
-        long long next = mono ? x + cell : x + w + f->spacing;
+        int adv = char_width(f, *p);
+        // The data's width: the space's is spaceWidth, every other glyph's
+        // its own; with metrics the ink starts at the bearing.
+        int w = *p == ' ' ? f->spaceWidth : g.width;
+        int bearing = f->metrics && *p != ' ' ? f->bearing[*p] : 0;
+        long long at = (mono ? x + (cell - f->spacing - adv) / 2 : x) + bearing;
+        long long next = mono ? x + cell : x + adv + f->spacing;
         if (next > limit) break;
+        // Ink reaching out of the text's box (a bearing left of its start, a
+        // tail past its end) is left out.
+        int from = at < 0 ? int(-at) : 0;
+        int to = at + w > limit ? int(limit - at) : w;
         const unsigned char* levels = f->data + g.offset;
-        unsigned char* row = buf + ptrdiff_t(f->height - g.height) * pitch + at;
+        unsigned char* row = buf + ptrdiff_t(f->height - g.height) * pitch;
         for (int y = 0; y < g.height; y++, row += pitch, levels += w)
-            for (int i = 0; i < w; i++)
-                if (levels[i]) row[i] = blend[levels[i] * 256 + row[i]];
+            for (int i = from; i < to; i++)
+                if (levels[i]) row[at + i] = blend[levels[i] * 256 + row[at + i]];
         x = next;
     }
     if ((color & TEXT_UNDERLINE) && x > 0 && f->height > 0)

@@ -19,6 +19,17 @@
 // `height` - its height rows below the top. The space is drawn from glyph
 // 32's data at the width spaceWidth.
 //
+// Metrics (optional; files without them read as before): glyph 0, which
+// is never drawn, has width and height 0 and an offset that is not 0,
+// pointing into the glyph data at FM_METRICS_MAGIC followed by, for each
+// of the 256 codes, its left bearing and its advance as 16-bit two's
+// complement values written as four nibbles (high first), one per byte, so
+// every data byte stays a level of 0 to 15. A glyph is then drawn from
+// its bearing (left of the pen when negative) and the pen moves on by its
+// advance, not its width: ink may reach into the neighbours' cells, and a
+// line is as long as the font's designer set it. A program that does not
+// know the block draws each glyph in a cell of its width, as before.
+//
 // Index
 //   records ........... AafGlyph, AafFont
 //   start and stop .... FMInit, FMExit, FMLoadFont, FMReadFont
@@ -45,6 +56,9 @@ struct AafGlyph {
     int32_t offset; // into the glyph data
 };
 
+constexpr unsigned char FM_METRICS_MAGIC[8] = {0xA, 0xA, 0xF, 0xF, 0x4, 0xD, 0x0, 0x1};
+constexpr long FM_METRICS_SIZE = 8 + 256 * 8;
+
 struct AafFont {
     int16_t height;
     int16_t spacing;
@@ -54,6 +68,9 @@ struct AafFont {
     AafGlyph glyphs[256];
     unsigned char* data; // glyph data, owned; null when the font is not loaded
     int32_t dataSize;    // bytes at data
+    bool metrics;        // bearing and advance below were read from the file
+    int16_t bearing[256];
+    int16_t advance[256];
 };
 
 // The manager record the installer registers with text_add_manager once

@@ -305,8 +305,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (host_init() != HOST_OK) {
-        std::fprintf(stderr, "setup: the machine root cannot be prepared\n");
-        return 1;
+        std::fprintf(stderr, "setup: %s\n", host_init_problem());
+        // /VERIFY and /REPAIR checked nothing: not "missing or changed".
+        return options.verify ? VERIFY_NOT_INSTALLED : 1;
     }
     // "DEBUGACTIVE" chooses where the debug lines go, as the window system's
     // start does; by default they are dropped.

@@ -2,7 +2,7 @@
 // Windows conventions; this layer maps them onto the Linux machine.
 //
 // Index
-//   machine root .......... host_init, host_exit, host_root
+//   machine root .......... host_init, host_init_problem, host_exit, host_root
 //   DOS paths ............. host_to_native, host_from_native, host_getcwd, host_chdir
 //   DOS path text ......... host_is_sep, host_has_dotdot, host_ieq, host_ieq_n
 //   files and folders ..... host_fopen, host_fopen_inside, host_fopen_new, host_remove, host_mkdir,
@@ -107,6 +107,10 @@ constexpr size_t HOST_PATH_MAX = 4096;
 // every program at start; the other calls call it themselves when it has not
 // run. Returns 0 or HOST_EFAIL (root cannot be created; see host_last_errno).
 int host_init(void);
+// Why the last host_init failed, for the user: the folder and the reason
+// ("the machine root /x/m cannot be prepared: No such file or directory
+// (QV_ROOT's parent folder must exist)").
+const char* host_init_problem(void);
 // Forgets the machine root and the CD drive so that the next call starts
 // again from the environment (tests use it to switch roots).
 void host_exit(void);
@@ -288,6 +292,10 @@ int host_find_program(const char* program, char* out, size_t outsize);
 // HOST_ENOEXEC when it cannot be run, HOST_EFAIL otherwise.
 int host_native_find(const char* name, char* out, size_t outsize);
 int host_native_run(const char* const* argv, int quiet, int* exit_status);
+// The same with the program's standard output and standard error written to
+// the file log (made anew, never through a link), for a program whose
+// chatter is shown only when it fails.
+int host_native_run_logged(const char* const* argv, const char* log, int* exit_status);
 
 // The whole command line this program was started with, as Windows hands it
 // to a program: the text the starting program gave host_run, so that two

@@ -12,6 +12,7 @@ struct HostState {
     char cd = 0;         // CD drive letter (upper case) or 0
     std::string cd_path; // its folder, resolved
     int last_errno = 0;
+    std::string init_problem; // why the last host_init failed ("" after a success)
 };
 extern HostState g_host;
 

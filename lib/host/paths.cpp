@@ -269,18 +269,30 @@ int host_init(void) {
     if (g_host.inited) return HOST_OK;
     std::string root;
     bool chosen = false;
-    if (!root_from_env(root, &chosen)) return host_errno_result(EINVAL), HOST_EFAIL;
+    // Each failure says which folder and why.
+    auto failed = [&](const std::string& folder, int e) {
+        g_host.init_problem =
+            "the machine root " + folder + " cannot be prepared: " + std::strerror(e) +
+            (chosen && e == ENOENT ? " (QV_ROOT's parent folder must exist)" : "");
+        return host_errno_result(e), HOST_EFAIL;
+    };
+    g_host.init_problem.clear();
+    if (!root_from_env(root, &chosen)) {
+        g_host.init_problem = "the machine root cannot be prepared: neither QV_ROOT, "
+                              "XDG_DATA_HOME nor HOME names a folder for it";
+        return host_errno_result(EINVAL), HOST_EFAIL;
+    }
     if (root[0] != '/') {
         std::string cwd;
-        if (!native_cwd(cwd)) return host_errno_result(errno), HOST_EFAIL;
+        if (!native_cwd(cwd)) return failed(root, errno);
         root = cwd + "/" + root;
     }
     // Nothing is made outside the root: a root named by QV_ROOT must have its
     // parent folder already (a mistyped QV_ROOT makes no tree of folders).
     // The default root's parents are the user's data folder, which the XDG
     // rules let a program make.
-    if (!(chosen ? make_dir(root) : make_dirs(root))) return host_errno_result(errno), HOST_EFAIL;
-    if (!resolve(root, g_host.root)) return host_errno_result(errno), HOST_EFAIL;
+    if (!(chosen ? make_dir(root) : make_dirs(root))) return failed(root, errno);
+    if (!resolve(root, g_host.root)) return failed(root, errno);
     // Programs started from here find the same machine, whatever their folder.
     const char* env = getenv("QV_ROOT");
     if (env && *env && env[0] != '/') setenv("QV_ROOT", g_host.root.c_str(), 1);
@@ -290,7 +302,7 @@ int host_init(void) {
     if (!make_dir(r + "/dosdevices") || !make_dir(r + "/drive_c")) {
         int e = errno;
         g_host.root.clear();
-        return host_errno_result(e), HOST_EFAIL;
+        return failed(r, e);
     }
     struct stat st;
     if (lstat((r + "/dosdevices/c:").c_str(), &st) != 0 &&
@@ -298,7 +310,7 @@ int host_init(void) {
         if (symlink("../drive_c", (r + "/dosdevices/c:").c_str()) != 0 && errno != EEXIST) {
             int e = errno;
             g_host.root.clear();
-            return host_errno_result(e), HOST_EFAIL;
+            return failed(r, e);
         }
     }
     // The Windows folders only where drive C lies inside the root: a drive C
@@ -329,6 +341,11 @@ int host_init(void) {
     g_host.inited = true;
     host_reg_seed();
     return HOST_OK;
+}
+
+const char* host_init_problem(void) {
+    return g_host.init_problem.empty() ? "the machine root cannot be prepared"
+                                       : g_host.init_problem.c_str();
 }
 
 void host_exit(void) {

@@ -493,7 +493,11 @@ int host_native_find(const char* name, char* out, size_t outsize) {
     return HOST_OK;
 }
 
-int host_native_run(const char* const* argv, int quiet, int* exit_status) {
+namespace {
+
+// host_native_run and host_native_run_logged: quiet throws standard output
+// away; log, when given, takes standard output and standard error.
+int native_run(const char* const* argv, int quiet, const char* log, int* exit_status) {
     if (exit_status) *exit_status = 0;
     if (!argv || !argv[0]) return HOST_EINVAL;
     std::string path;
@@ -507,6 +511,15 @@ int host_native_run(const char* const* argv, int quiet, int* exit_status) {
         if (quiet) {
             int null = open("/dev/null", O_WRONLY);
             if (null >= 0) dup2(null, STDOUT_FILENO);
+        }
+        if (log) {
+            int fd = open(log, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                write_errno(fds[1], errno);
+                _exit(127);
+            }
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
         }
         execv(path.c_str(), const_cast<char* const*>(argv));
         write_errno(fds[1], errno);
@@ -524,4 +537,15 @@ int host_native_run(const char* const* argv, int quiet, int* exit_status) {
     if (failed) return err == EACCES || err == ENOEXEC ? HOST_ENOEXEC : HOST_ENOENT;
     store_exit_status(status, exit_status);
     return HOST_OK;
+}
+
+} // namespace
+
+int host_native_run(const char* const* argv, int quiet, int* exit_status) {
+    return native_run(argv, quiet, nullptr, exit_status);
+}
+
+int host_native_run_logged(const char* const* argv, const char* log, int* exit_status) {
+    if (!log) return HOST_EINVAL;
+    return native_run(argv, 0, log, exit_status);
 }

@@ -526,7 +526,7 @@ void create_levels(RegFile& f, const std::string& path, bool& created) {
 bool ready() {
     g_error.clear();
     if (host_init() != HOST_OK) {
-        g_error = "the machine root cannot be prepared";
+        g_error = host_init_problem();
         return false;
     }
     return true;

@@ -1,3 +1,4 @@
+#include "tools/qvpal/fromart.h"
 #include "tools/qvpal/palfile.h"
 
 #include "lib/color/color.h"
@@ -6,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -221,6 +224,53 @@ TEST_F(QvpalTool, DemoPaletteHasTheStandardColoursAndRamps) {
     EXPECT_EQ(pal.rgb[3 * 15], 255);                                               // white
     EXPECT_EQ(pal.rgb[3 * 4], 170);                                                // red
     for (int i = 17; i < 48; i++) EXPECT_GT(pal.rgb[3 * i], pal.rgb[3 * (i - 1)]); // grey ramp
+}
+
+// A palette from the art: the reserved colours first (black at 0), then the
+// pictures' colours, close to every pixel; few colours give a short palette.
+TEST(QvpalFromArt, ReservedColoursThenTheArts) {
+    struct Case {
+        const char* name;
+        int colours; // distinct opaque colours of the picture (0: a gradient)
+        bool transparent;
+    } cases[] = {{"gradient", 0, false}, {"three colours", 3, false}, {"see-through", 5, true}};
+    for (const Case& c : cases) {
+        const int w = 128, h = 64;
+        std::vector<uint8_t> rgba(size_t(w) * h * 4);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                uint8_t* p = &rgba[size_t(4 * (y * w + x))];
+                int k = c.colours ? x % c.colours : 0;
+                p[0] = uint8_t(c.colours ? 40 + 70 * k : x * 2);
+                p[1] = uint8_t(c.colours ? 200 - 60 * k : y * 4);
+                p[2] = uint8_t(c.colours ? 13 : 255 - x);
+                p[3] = c.transparent ? 0 : 255;
+            }
+        auto art = std::make_unique<FromArt>();
+        fromart_add(art.get(), rgba.data(), w, h);
+        std::vector<uint8_t> pal = fromart_palette(*art);
+        int reserved = fromart_reserved();
+        EXPECT_GE(reserved, 48) << c.name;
+        EXPECT_EQ(pal[0] + pal[1] + pal[2], 0) << c.name;
+        EXPECT_EQ(pal[15 * 3] + pal[15 * 3 + 1] + pal[15 * 3 + 2], 3 * 255) << c.name;
+        size_t want = c.transparent ? size_t(reserved)
+                      : c.colours   ? size_t(reserved + c.colours)
+                                    : 256;
+        EXPECT_EQ(pal.size(), want * 3) << c.name;
+        if (c.transparent) continue;
+        // Every pixel finds an entry close to it (15-bit steps of 8).
+        long worst = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            long best = 1L << 30;
+            for (size_t e = 0; e + 2 < pal.size(); e += 3) {
+                long d = 0;
+                for (int a = 0; a < 3; a++) d += std::labs(long(rgba[i + a]) - long(pal[e + a]));
+                best = std::min(best, d);
+            }
+            worst = std::max(worst, best);
+        }
+        EXPECT_LE(worst, c.colours ? 21 : 48) << c.name;
+    }
 }
 
 } // namespace

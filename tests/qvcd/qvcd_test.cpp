@@ -3,7 +3,8 @@
 // - the demo CD made by qvcd from its sources (scripts/run-demo.sh) passes
 //   sha256sum -c on its SHA256SUMS, qvdat verify on its archives, and
 //   installs with setup /S exactly the files each file list names;
-// - OUT.iso holds the CD (xorriso -find), skipped without xorriso;
+// - OUT.iso holds the CD (xorriso -find), skipped without xorriso, and the
+//   same source makes the same bytes again;
 // - source folders with names that are not DOS names or leave the CD are
 //   refused, nothing written;
 // - qvdat verify finds a flipped byte in a member and a changed file in a
@@ -159,6 +160,20 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
     Outcome iso = run(tool("qvcd") + " build -q --volume-id QVDEMO '" + src.string() + "' '" +
                       (dir / "demo.iso").string() + "'");
     ASSERT_EQ(iso.code, 0) << iso.out << iso.err;
+    EXPECT_EQ(iso.out + iso.err, ""); // xorriso's banner too stays quiet
+    // One source, one image: a copy of the source made later (its files of
+    // another time) and SOURCE_DATE_EPOCH at its default give the same bytes.
+    fs::copy(src, dir / "again", fs::copy_options::recursive);
+    Outcome again = run("sleep 1 && " + tool("qvcd") + " build -q --volume-id QVDEMO '" +
+                        (dir / "again").string() + "' '" + (dir / "again.iso").string() + "'");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_TRUE(qvtest::readWhole(dir / "again.iso") == qvtest::readWhole(dir / "demo.iso"));
+    Outcome bad = run("SOURCE_DATE_EPOCH=yesterday " + tool("qvcd") + " build -q '" + src.string() +
+                      "' '" + (dir / "bad.iso").string() + "'");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("qvcd: SOURCE_DATE_EPOCH is not a number"), std::string::npos)
+        << bad.err;
+    EXPECT_FALSE(fs::exists(dir / "bad.iso"));
     Outcome found = run("xorriso -indev '" + (dir / "demo.iso").string() + "' -find / -type f");
     ASSERT_EQ(found.code, 0) << found.err;
     for (const char* f : {"'/INSTALL'", "'/install.dat'", "'/autorun.sh'", "'/SHA256SUMS'",
@@ -179,6 +194,144 @@ TEST_F(Qvcd, DemoCdChecksOutAndInstallsWhatItsListsName) {
     EXPECT_TRUE(joliet);
     Outcome pvd = run("xorriso -indev '" + (dir / "demo.iso").string() + "' -pvd_info");
     EXPECT_NE(pvd.out.find("Volume Id    : QVDEMO"), std::string::npos) << pvd.out;
+}
+
+// ---- the publisher's walk -------------------------------------------------------------
+
+// A new CD from qvcd new, its art from PNGs only (no palette): qvcd build makes
+// it clean (a re-skinned Uninstall button included), setup /S installs it;
+// then each mistake players met is planted in turn in a copy and qvlint
+// catches it before it ships (a warning where a CD may mean it, and LINT.TXT
+// silences one on purpose).
+TEST_F(Qvcd, PublishersWalkFromQvcdNewToACleanCd) {
+    if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"))
+        GTEST_SKIP() << "DejaVu is not installed (fonts-dejavu-core)";
+    // The launcher's readme viewer, where this machine has none.
+    spit(dir / "bin/xdg-open", "#!/bin/sh\nexit 0\n");
+    fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
+    const std::string path = "PATH=\"$PATH:" + (dir / "bin").string() + "\" ";
+    fs::path src = dir / "mygame", cd = dir / "cd";
+    Outcome made = run(tool("qvcd") + " new mygame");
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_FALSE(fs::exists(src / "palette"));
+    EXPECT_EQ(run(tool("qvcd") + " new mygame").code, 1); // never over a folder in use
+    // The Uninstall button re-skinned under the name the launcher reads.
+    fs::create_directories(dir / "btn");
+    ASSERT_EQ(run("'" + (build() / "tools/qvbmp/qvbmp").string() + "' buttons btn").code, 0);
+    fs::copy_file(dir / "btn/UNINSTALLU.BMP", src / "autorun/UNINSTALLU.BMP");
+    Outcome built = run(path + tool("qvcd") + " build mygame cd");
+    ASSERT_EQ(built.code, 0) << built.out << built.err;
+    EXPECT_EQ(built.err, "");
+    EXPECT_NE(built.out.find("COLOR.PAL: from the 3 picture(s)"), std::string::npos) << built.out;
+    // The designer's picture of where the panels sit over the background.
+    Outcome guides = run("QV_ROOT='" + (dir / "groot").string() + "' QV_VIDEO=headless '" +
+                         (build() / "tools/qvscreen/qvscreen").string() +
+                         "' --guides cd guides.png");
+    EXPECT_EQ(guides.code, 0) << guides.err;
+    EXPECT_EQ(qvtest::readWhole(dir / "guides.png").substr(1, 3), "PNG");
+    Outcome listed = run(tool("qvdat") + " list cd/AUTORUN.DAT");
+    EXPECT_NE(listed.out.find("UNINSTALLU.BMP"), std::string::npos) << listed.out;
+    Outcome installed =
+        run("cd cd && QV_ROOT='" + (dir / "root").string() + "' QV_VIDEO=headless ./INSTALL /S");
+    ASSERT_EQ(installed.code, 0) << installed.out << installed.err;
+    for (const char* f : {"GAME.EXE", "README.TXT", "DATA/README.TXT", "uninst.log"})
+        EXPECT_TRUE(fs::exists(dir / "root/drive_c/MYGAME" / f)) << f;
+
+    // The planted mistakes: each breaks a copy of the sources' archives (packed
+    // again by qvdat) or of the CD, and qvlint with the sources' LINT.TXT says so.
+    struct Mistake {
+        const char* name;
+        const char* file;    // in the copy of the sources: install/... or autorun/...
+        const char* prefix;  // the line replaced
+        const char* line;    // by this
+        const char* finding; // a piece of what qvlint says
+        int status;
+    } mistakes[] = {
+        {"UTF-8 in a type's FullName", "install/INSTALL.INI",
+         "FullName=", "FullName=Compl\xC3\xA8te (%.1f MB)", "[Full] FullName is UTF-8 text", 1},
+        {"a background of another size", "install/INSTALL.INI", "Background=",
+         "Background=PROGEMPT.PCX", "is 400x20: a background fills the 640x480 screen", 1},
+        {"a cursor of a whole screen", "install/INSTALL.INI", "Font=100",
+         "Font=100\nMouse=BACKGRND.PCX", "a cursor larger than 64x64", 1},
+        {"a ';' inside a text", "install/INSTALL.INI", "Message=", "Message=Done; enjoy it.",
+         "\"Message\" is cut at its \";\"", 1},
+        {"a shortcut to a file no type installs", "install/INSTALL.INI", "ReadmeFile=",
+         "ReadmeFile=MANUAL.TXT", "[Shortcuts] ReadmeFile \"MANUAL.TXT\" is not installed", 1},
+        {"a launcher background of another size", "autorun/AUTORUN.INI",
+         "Background=", "Background=UNINSTALLU.BMP", "is 128x32: the dialog is 510x380", 1},
+        {"a button picture of another size", "autorun/AUTORUN.INI", "Title=", "Title=My Game",
+         "UNINSTALLD.BMP: is 510x380: a button picture is 128x32", 1},
+        {"a stale integrity list", "", "", "", "README.TXT has another digest on the CD", 1},
+        {"DriveListEntry that does not fit", "install/INSTALL.INI", "DriveListEntry=",
+         "DriveListEntry=%s: %u MB", "setup shows each drive as \"C: 812 MB\"", 1},
+    };
+    for (const Mistake& m : mistakes) {
+        fs::path copy = dir / "copy", cdCopy = dir / "cdcopy";
+        fs::remove_all(copy);
+        fs::remove_all(cdCopy);
+        fs::copy(src, copy, fs::copy_options::recursive);
+        fs::copy(cd, cdCopy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        if (*m.file) {
+            std::string text = qvtest::readWhole(copy / m.file), out;
+            bool done = false;
+            for (const std::string& l : lines(text))
+                if (!done && l.rfind(m.prefix, 0) == 0)
+                    out += std::string(m.line) + "\n", done = true;
+                else
+                    out += l + "\n";
+            ASSERT_TRUE(done) << m.name;
+            spit(copy / m.file, out);
+        } else {
+            spit(cdCopy / "README.TXT", "changed after the build\n");
+        }
+        if (std::string(m.name) == "a button picture of another size")
+            fs::copy_file(copy / "autorun/BACKGRND.BMP", copy / "autorun/UNINSTALLD.BMP");
+        // The archives again, from the changed sources (the built CD's
+        // install.dat members for what qvcd made: pictures, fonts, table).
+        if (std::string(m.file).rfind("install/", 0) == 0) {
+            ASSERT_EQ(run(tool("qvdat") + " extract cdcopy/install.dat stage").code, 0);
+            fs::copy_file(copy / m.file, dir / "stage/INSTALL.INI",
+                          fs::copy_options::overwrite_existing);
+            fs::remove(cdCopy / "install.dat");
+            ASSERT_EQ(run(tool("qvdat") + " create cdcopy/install.dat stage").code, 0) << m.name;
+            fs::remove_all(dir / "stage");
+        } else if (std::string(m.file).rfind("autorun/", 0) == 0) {
+            fs::remove(cdCopy / "AUTORUN.DAT");
+            ASSERT_EQ(
+                run(tool("qvdat") + " create --long-names cdcopy/AUTORUN.DAT copy/autorun").code, 0)
+                << m.name;
+        }
+        // A list made again, so that only the mistake is found.
+        if (*m.file) {
+            ASSERT_EQ(run("cd cdcopy && rm SHA256SUMS && find -L . -type f | sed 's|^\\./||' | "
+                          "sort | xargs sha256sum > ../sums && mv ../sums SHA256SUMS")
+                          .code,
+                      0);
+        }
+        Outcome lint = run(path + "'" + (build() / "tools/qvlint/qvlint").string() +
+                           "' -q --silence copy/LINT.TXT cdcopy");
+        EXPECT_EQ(lint.code, m.status) << m.name << "\n" << lint.out;
+        EXPECT_NE(lint.out.find(m.finding), std::string::npos) << m.name << "\n" << lint.out;
+    }
+
+    // A shortcut only some types make is a warning (tests/qvlint shows it);
+    // LINT.TXT silences it with its reason, and a silence that matches
+    // nothing is shown.
+    std::string ini = qvtest::readWhole(src / "install/INSTALL.INI");
+    std::string two = ini;
+    two.replace(two.find("InstallTypes=Full"), 17, "InstallTypes=Full, Small");
+    two += "\n[Small]\nList=SMALL%os%.LST\nFullName=Small (%.1f MB)\n";
+    spit(src / "install/INSTALL.INI", two);
+    spit(src / "install/SMALLWIN.LST", "f=GAME.EXE\n");
+    spit(src / "LINT.TXT", "install.dat/INSTALL.INI \"ReadmeFile\" Small has no readme on purpose\n"
+                           "AUTORUN.DAT/AUTORUN.INI \"gone\" an old silence\n");
+    Outcome silenced = run(path + tool("qvcd") + " build mygame cd");
+    EXPECT_EQ(silenced.code, 0) << silenced.err;
+    EXPECT_EQ(silenced.err.find("ReadmeFile"), std::string::npos) << silenced.err;
+    EXPECT_NE(silenced.err.find("LINT.TXT:2: warning: the silence of \"gone\""), std::string::npos)
+        << silenced.err;
+    EXPECT_NE(silenced.err.find("no problems and 1 warning found, 1 silenced"), std::string::npos)
+        << silenced.err;
 }
 
 // ---- source folders that are refused ----------------------------------------------

@@ -83,6 +83,10 @@ int32_t le32(const std::string& s, size_t at) {
                    uint32_t((unsigned char)s[at + 2]) << 16 |
                    uint32_t((unsigned char)s[at + 3]) << 24);
 }
+uint32_t be32(const std::string& s, size_t at) {
+    return uint32_t((unsigned char)s[at]) << 24 | uint32_t((unsigned char)s[at + 1]) << 16 |
+           uint32_t((unsigned char)s[at + 2]) << 8 | uint32_t((unsigned char)s[at + 3]);
+}
 int be16(const std::string& s, size_t at) {
     return int16_t(uint16_t((unsigned char)s[at] << 8 | (unsigned char)s[at + 1]));
 }
@@ -144,8 +148,12 @@ TEST_F(QvFont, AafFontMeasuresAndBlendsAsItsTableSays) {
     ASSERT_EQ(run("aaf " + ttf + " -s 13 --leading 2 -o font0.aaf"), 0) << err();
     const std::string file = read_file(patch.dir / "font0.aaf");
     ASSERT_EQ(file.substr(0, 4), "AAFF");
-    // Coverage levels only: 0 to 7.
-    for (size_t i = 2060; i < file.size(); i++) ASSERT_LE((unsigned char)file[i], 7) << i;
+    // Coverage levels only, 0 to 7, up to the metrics block that glyph 0
+    // points at (nibbles, 0 to 15).
+    size_t metrics = 2060 + size_t(be32(file, 12 + 4));
+    ASSERT_EQ(file.size(), metrics + size_t(FM_METRICS_SIZE));
+    for (size_t i = 2060; i < metrics; i++) ASSERT_LE((unsigned char)file[i], 7) << i;
+    for (size_t i = metrics; i < file.size(); i++) ASSERT_LE((unsigned char)file[i], 15) << i;
 
     std::vector<unsigned char> pal = colortest::ramp_palette();
     ASSERT_EQ(colorBuildColorTable(pal.data(), nullptr), 0);
@@ -154,10 +162,25 @@ TEST_F(QvFont, AafFontMeasuresAndBlendsAsItsTableSays) {
     EXPECT_EQ(FMtext_height(), cell + 2);
     EXPECT_EQ(FMtext_space_width(), be16(file, 8));
     EXPECT_GT(FMtext_space_width(), 0);
+    // The pen moves by each glyph's advance from the metrics block; the ink
+    // is the glyph's own width, placed at its bearing.
+    const AafFont* font = FMFontInfo(0);
+    ASSERT_TRUE(font && font->metrics);
     for (int c = 0; c < 256; c++) {
         if (c == ' ') continue; // drawn at the space width
-        EXPECT_EQ(FMtext_char_width(c), be16(file, 12 + 8 * size_t(c))) << c;
+        EXPECT_EQ(FMtext_char_width(c), font->advance[c]) << c;
+        EXPECT_EQ(font->glyphs[c].width, be16(file, 12 + 8 * size_t(c))) << c;
     }
+    EXPECT_LT(font->bearing['j'], 0); // the tail of the j starts left of the pen
+    {
+        // Its ink left of the text's start, or past its end, is left out: a
+        // buffer exactly as large as the text is never written outside.
+        int jw = FMtext_width("jfj");
+        std::vector<unsigned char> tight(size_t(jw) * size_t(cell), 2);
+        FMtext_to_buf(tight.data(), "jfj", jw, jw, 31);
+        EXPECT_NE(tight, std::vector<unsigned char>(tight.size(), 2));
+    }
+    EXPECT_GT(font->glyphs[0x18].height, 0); // the scroll buttons' arrows
     // Glyphs keep their rows down to the cell's bottom line: 'x' fewer than 'h'.
     auto rows = [&](char c) { return be16(file, 12 + 8 * size_t((unsigned char)c) + 2); };
     EXPECT_LT(rows('x'), rows('h'));

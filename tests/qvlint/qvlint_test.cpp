@@ -801,8 +801,12 @@ const Fault kFaults[] = {
     {"ColourTableWithHolesFromQvpalIsClean",
      [](Cd& c) {
          std::string gpl = "GIMP Palette\nName: few\n#\n";
-         for (int i = 0; i < 240; i++)
-             gpl += std::to_string(i) + " 0 " + std::to_string(255 - i) + "\tc\n";
+         // 16 greys (the boxes' colours among them), then colours: 240 in all.
+         for (int i = 0; i < 240; i++) {
+             std::string g = std::to_string(i * 17);
+             gpl += i < 16 ? g + " " + g + " " + g + "\tgrey\n"
+                           : std::to_string(i) + " 0 " + std::to_string(255 - i) + "\tc\n";
+         }
          spit(c.dir / "few.gpl", gpl);
          Outcome o = run("'" + (build() / "tools/qvpal/qvpal").string() + "' build '" +
                              (c.dir / "few.gpl").string() + "' -o '" +
@@ -810,6 +814,19 @@ const Fault kFaults[] = {
                          c.dir);
          EXPECT_EQ(o.code, 0) << o.err;
          return std::vector<std::string>{};
+     }},
+    {"PaletteThatMakesTheBoxesUnreadable",
+     [](Cd& c) {
+         spit(c.dir / "dim.gpl", "GIMP Palette\nName: dim\n#\n0 0 0\tblack\n40 40 40\tgrey\n");
+         Outcome o = run("'" + (build() / "tools/qvpal/qvpal").string() + "' build '" +
+                             (c.dir / "dim.gpl").string() + "' -o '" +
+                             (c.install / "COLOR.PAL").string() + "'",
+                         c.dir);
+         EXPECT_EQ(o.code, 0) << o.err;
+         return std::vector<std::string>{
+             "install.dat/COLOR.PAL: the installer's boxes draw their text in palette entry 1 on "
+             "entry 1, a contrast of 1.0:1 (3.2:1 asked, 4.5:1 needed): the palette makes them "
+             "unreadable; give it colours nearer to the ones asked for"};
      }},
     {"ExecutableDiffersBetweenTheTwoFiles",
      [](Cd& c) {

@@ -174,6 +174,33 @@ TEST_F(Tools, FailuresNameTheFile) {
     }
 }
 
+// A machine root that cannot be made (QV_ROOT whose parent folder is
+// missing) is named with the reason; /VERIFY then says it checked nothing.
+TEST_F(Tools, MachineRootThatCannotBeMadeIsNamed) {
+    std::ofstream(dir / "install.dat") << "not read: the root fails first";
+    fs::path root = dir / "no" / "such" / "root";
+    std::string env = "QV_VIDEO=headless QV_ROOT='" + root.string() + "'";
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* args;
+        int code;
+    } cases[] = {
+        {"setup", "install/setup", "/VERIFY", 4},
+        {"setup", "install/setup", "/S", 1},
+        {"autorun", "autoplay/autorun", "", 1},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.name, c.args, env, c.path);
+        EXPECT_EQ(r.code, c.code) << c.name << " " << c.args << ": " << r.err;
+        EXPECT_EQ(r.err, std::string(c.name) + ": the machine root " + root.string() +
+                             " cannot be prepared: No such file or directory (QV_ROOT's parent "
+                             "folder must exist)\n")
+            << c.name << " " << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
 // "-" is standard input or output where a tool reads or writes one file: the
 // same bytes as through named files.
 TEST_F(Tools, DashIsStandardInputOrOutput) {

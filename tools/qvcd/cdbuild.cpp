@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -85,9 +87,12 @@ struct KitProgram {
 constexpr KitProgram kPrograms[] = {
     {"qvpal", "tools/qvpal"}, {"qvimg", "tools/qvimg"}, {"qvfont", "tools/qvfont"},
     {"setup", "install"},     {"autorun", "autoplay"},  {"qvuninst", "tools/qvuninst"},
+    {"qvbmp", "tools/qvbmp"},
 };
 
-std::string find_kit_program(const std::string& name) {
+} // namespace
+
+std::string cd_find_kit_program(const std::string& name) {
     char self[4096];
     char found[4096];
     if (host_self_path(self, sizeof self) == 0) {
@@ -103,6 +108,12 @@ std::string find_kit_program(const std::string& name) {
     }
     if (host_native_find(name.c_str(), found, sizeof found) == HOST_OK) return found;
     return "";
+}
+
+namespace {
+
+std::string find_kit_program(const std::string& name) {
+    return cd_find_kit_program(name);
 }
 
 // Runs a program of the kit, or xorriso, and says what went wrong.
@@ -239,11 +250,38 @@ void make_install(Build& b) {
             b.step(e.dos + ": s=" + std::to_string(total));
     }
 
+    // The pictures of art/, which a missing palette is made from.
+    fs::path art_dir = find_part(b.source, "art", true);
+    std::vector<fs::path> pngs;
+    if (!art_dir.empty()) {
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(art_dir, ec))
+            if (f.is_regular_file(ec) && text_upper(f.path().extension().string()) == ".PNG")
+                pngs.push_back(f.path());
+        std::sort(pngs.begin(), pngs.end());
+    }
+
     // The colour table.
     fs::path palette_dir = find_part(b.source, "palette", true);
     fs::path table = b.stage / "COLOR.PAL";
     bool have_table = false;
-    if (!palette_dir.empty()) {
+    if (palette_dir.empty() && !pngs.empty()) {
+        // No palette of the publisher's: one made from the pictures.
+        fs::path made = b.work / "ART.GPL";
+        std::vector<std::string> args{"fromart"};
+        for (const fs::path& p : pngs) args.push_back(p.string());
+        args.insert(args.end(), {"-o", made.string()});
+        if (claim(b, members, "COLOR.PAL", "art/") &&
+            need(b, "qvpal", "to make the palette from the art folder")) {
+            if (run_program(b.programs["qvpal"], args, "the palette", b.opt.quiet) ||
+                run_program(b.programs["qvpal"], {"build", made.string(), "-o", table.string()},
+                            "COLOR.PAL", b.opt.quiet))
+                b.problems++;
+            else
+                have_table = true, b.step("COLOR.PAL: from the " + std::to_string(pngs.size()) +
+                                          " picture(s) of " + art_dir.string());
+        }
+    } else if (!palette_dir.empty()) {
         std::vector<fs::path> files;
         std::error_code ec;
         for (const auto& f : fs::directory_iterator(palette_dir, ec))
@@ -262,7 +300,6 @@ void make_install(Build& b) {
     }
 
     // The pictures.
-    fs::path art_dir = find_part(b.source, "art", true);
     if (!art_dir.empty()) {
         std::map<std::string, ArtLine> how; // upper-case PNG name -> its line
         fs::path art_list = find_part(art_dir, "ART.TXT", false);
@@ -274,12 +311,6 @@ void make_install(Build& b) {
                 how[text_upper(l.picture)] = l;
             for (const std::string& p : problems) b.problem(art_list.string() + ":" + p);
         }
-        std::vector<fs::path> pngs;
-        std::error_code ec;
-        for (const auto& f : fs::directory_iterator(art_dir, ec))
-            if (f.is_regular_file(ec) && text_upper(f.path().extension().string()) == ".PNG")
-                pngs.push_back(f.path());
-        std::sort(pngs.begin(), pngs.end());
         for (const auto& entry : how) {
             const std::string& key = entry.first;
             if (std::none_of(pngs.begin(), pngs.end(), [&](const fs::path& p) {
@@ -465,6 +496,9 @@ void write_sums(Build& b) {
 
 // ---- output -----------------------------------------------------------------
 
+constexpr long long kDefaultEpoch = 946684800; // 2000-01-01 00:00:00 UTC
+constexpr long long kLastEpoch = 253402300799; // 9999-12-31 23:59:59 UTC
+
 bool replaceable(const fs::path& out) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(out, ec))) return true;
@@ -483,17 +517,53 @@ int put_folder(Build& b) {
     return 0;
 }
 
+// The one time every file and the volume carry in an ISO image, so that one
+// source makes the same bytes: SOURCE_DATE_EPOCH (seconds since 1970, UTC)
+// when it is set, else 2000-01-01. Empty when SOURCE_DATE_EPOCH is no such
+// number.
+std::vector<std::string> reproducible_iso_options() {
+    long long epoch = kDefaultEpoch;
+    if (const char* e = std::getenv("SOURCE_DATE_EPOCH"); e && *e) {
+        char* end = nullptr;
+        errno = 0;
+        epoch = std::strtoll(e, &end, 10);
+        if (errno || *end || epoch < 0 || epoch > kLastEpoch) return {};
+    }
+    std::time_t t = std::time_t(epoch);
+    const std::tm* utc = std::gmtime(&t);
+    if (!utc) return {};
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S00", utc);
+    return {"--set_all_file_dates", stamp, std::string("--modification-date=") + stamp};
+}
+
 int make_iso(Build& b) {
     std::string volume =
         b.opt.volume_id.empty()
             ? cd_volume_id(fs::absolute(b.source).lexically_normal().filename().string())
             : b.opt.volume_id;
     fs::path image = b.work / "cd.iso";
-    if (run_program(b.programs["xorriso"],
-                    {"-as", "mkisofs", "-quiet", "-r", "-J", "-joliet-long", "-V", volume, "-o",
-                     image.string(), b.cd.string()},
-                    b.opt.out, true))
-        return 1;
+    std::vector<std::string> dates = reproducible_iso_options();
+    if (dates.empty())
+        return fail("SOURCE_DATE_EPOCH is not a number of seconds since 1970 (up to 9999)");
+    // xorriso names itself on standard error whatever it is told: its words
+    // are shown only when it fails.
+    fs::path log = b.work / "xorriso.txt";
+    std::vector<std::string> args{"-as",          "mkisofs", "-quiet", "-r", "-J",
+                                  "-joliet-long", "-V",      volume,   "-o", image.string()};
+    for (const std::string& a : dates) args.push_back(a);
+    args.push_back(b.cd.string());
+    std::vector<const char*> argv{b.programs["xorriso"].c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    int status = 0;
+    if (host_native_run_logged(argv.data(), log.c_str(), &status) != HOST_OK || status != 0) {
+        std::string said;
+        read_file(log, &said);
+        std::fputs(said.c_str(), stderr);
+        return fail("xorriso failed (status " + std::to_string(status) + ") making " + b.opt.out);
+    }
     std::error_code ec;
     if (b.opt.out == "-") {
         FILE* f = std::fopen(image.c_str(), "rb");

@@ -46,7 +46,14 @@
 //     Joliet, made by xorriso's mkisofs mode into a fresh file renamed over
 //     the output. Its volume name is --volume-id, else the source folder's
 //     name in upper case with every character other than A-Z, 0-9 and _
-//     made _, at most 32 characters.
+//     made _, at most 32 characters. Every file and the volume carry one
+//     time, SOURCE_DATE_EPOCH or else 2000-01-01, so one source makes the
+//     same bytes; xorriso's words (it always names itself) are shown only
+//     when it fails.
+//   - The launcher's button pictures keep the names the launcher reads in
+//     AUTORUN.DAT (UNINSTALLU.BMP is longer than 8.3); every other name is
+//     8.3. LINT.TXT at the top of the source folder silences qvlint
+//     findings on purpose, each with its reason (tools/qvlint/report.h).
 #pragma once
 
 #include <string>
@@ -66,3 +73,8 @@ int cd_build(const CdBuildOptions& opt);
 
 // The volume name made from a folder's name (see above).
 std::string cd_volume_id(const std::string& folder_name);
+
+// Where qvcd finds a program of the kit (qvpal, qvimg, qvfont, qvbmp, setup,
+// autorun, qvuninst): beside itself, in its build folder, or in PATH; "" when
+// nowhere.
+std::string cd_find_kit_program(const std::string& name);

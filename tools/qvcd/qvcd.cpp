@@ -1,11 +1,13 @@
 // qvcd: makes a finished CD from a publisher's source folder.
 //
 //   qvcd build [-q] [--volume-id ID] SOURCE_FOLDER OUT_FOLDER|OUT.iso|-
+//   qvcd new [-q] FOLDER
 //
 // The source folder's layout and what the CD holds are described in
 // cdbuild.h. Exit status: 0 the CD is made and qvlint finds nothing, 1 a
 // failure (or qvlint's problems), 2 a usage error.
 #include "tools/qvcd/cdbuild.h"
+#include "tools/qvcd/newcd.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 namespace {
 
 const char* kUsage = "usage: qvcd build [-q] [--volume-id ID] SOURCE_FOLDER OUT_FOLDER|OUT.iso|-\n"
+                     "       qvcd new [-q] FOLDER\n"
                      "       qvcd --help | --version\n";
 
 const char* kHelp =
@@ -48,6 +51,11 @@ const char* kHelp =
     "qvpal, qvimg, qvfont, setup, autorun and qvuninst are taken from qvcd's folder,\n"
     "from the build folder qvcd was built in, or from PATH.\n"
     "\n"
+    "qvcd new FOLDER writes a source folder to start from: the demo's layout with\n"
+    "placeholder pictures and texts (\"My Game\"), DejaVu fonts, no palette (made from\n"
+    "the pictures); qvcd build makes it into a CD that qvlint finds clean. LINT.TXT\n"
+    "there silences qvlint findings on purpose, each with its reason.\n"
+    "\n"
     "  -q, --quiet         print nothing but problems\n"
     "  --volume-id ID      the ISO image's volume name (default: the source folder's\n"
     "                      name in capitals)\n"
@@ -80,6 +88,21 @@ int main(int argc, char** argv) {
     if (cmd == "--version") {
         std::printf("qvcd (Quorvale CD kit) %s\n", QV_VERSION);
         return 0;
+    }
+    if (cmd == "new") {
+        bool quiet = false;
+        std::vector<std::string> pos;
+        for (int i = 2; i < argc; i++) {
+            std::string a = argv[i];
+            if (a == "-q" || a == "--quiet")
+                quiet = true;
+            else if (a.size() > 1 && a[0] == '-')
+                return usage_error("unknown option '" + a + "'");
+            else
+                pos.push_back(a);
+        }
+        if (pos.size() != 1) return usage_error("new needs one FOLDER");
+        return cd_new(pos[0], quiet);
     }
     if (cmd != "build") return usage_error("unknown command '" + cmd + "'");
     CdBuildOptions opt;

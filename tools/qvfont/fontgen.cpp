@@ -2,6 +2,8 @@
 // file writers.
 #include "tools/qvfont/fontgen.h"
 
+#include "install/fontmgr.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -50,6 +52,7 @@ void draw_arrow(fontgen_font& f, int code, fontgen_glyph& g) {
     bool vertical = dir < 2;
     int boxW = vertical ? base : depth, boxH = vertical ? depth : base;
     g.width = boxW + 2;
+    g.ink_x = 0, g.ink_w = g.width, g.bearing = 0, g.advance = g.width;
     g.cover.assign(size_t(g.width) * size_t(f.height), 0);
     int top = std::clamp(f.ascent - f.ascent * 7 / 20 - boxH / 2, 0, std::max(0, f.height - boxH));
     for (int i = 0; i < depth; i++) {
@@ -134,6 +137,10 @@ bool fontgen_render(const char* name, const unsigned char* data, size_t size,
         int width = std::min(std::max(advance, ink), kMaxPixels);
         int x0 = std::clamp(int(slot->bitmap_left), 0, std::max(0, width - ink));
         g.width = width;
+        g.ink_x = x0;
+        g.ink_w = std::min(ink, width - x0);
+        g.bearing = std::clamp(int(slot->bitmap_left), -kMaxPixels, kMaxPixels);
+        g.advance = std::min(advance, kMaxPixels);
         g.cover.assign(size_t(width) * size_t(out->height), 0);
         for (int row = 0; row < int(bm.rows); row++) {
             int y = ascent - slot->bitmap_top + row;
@@ -189,23 +196,42 @@ std::string fontgen_encode_aaf(const fontgen_font& f, int spacing, int leading) 
     std::string table, data;
     for (int code = 0; code < 256; code++) {
         const fontgen_glyph& g = f.glyphs[code];
+        // The space keeps its cell (it is drawn at the space width); every
+        // other glyph its ink's columns.
+        bool space = code == ' ';
+        int x0 = space ? 0 : g.ink_x, w = space ? g.width : g.ink_w;
+        auto level = [&](int y, int x) {
+            return (g.cover[size_t(y) * size_t(g.width) + size_t(x0 + x)] * 7 + 127) / 255;
+        };
         int top = f.height;
         for (int y = 0; y < f.height && top == f.height; y++)
-            for (int x = 0; x < g.width; x++)
-                if (g.cover[size_t(y) * size_t(g.width) + size_t(x)] * 7 + 127 >= 255) {
+            for (int x = 0; x < w; x++)
+                if (level(y, x)) {
                     top = y;
                     break;
                 }
-        // The space is drawn from its own entry at spaceWidth; it has no ink.
-        int rows = code == ' ' ? 0 : f.height - top;
-        put_be16(table, uint32_t(g.width));
+        int rows = space || w == 0 ? 0 : f.height - top;
+        put_be16(table, uint32_t(w));
         put_be16(table, uint32_t(rows));
         put_be32(table, uint32_t(data.size()));
         for (int y = top; y < top + rows; y++)
-            for (int x = 0; x < g.width; x++)
-                data.push_back(
-                    char((g.cover[size_t(y) * size_t(g.width) + size_t(x)] * 7 + 127) / 255));
+            for (int x = 0; x < w; x++) data.push_back(char(level(y, x)));
     }
+    // The metrics block, found through glyph 0 (never drawn): its entry
+    // gets width and height 0 and the block's offset.
+    size_t at = data.size();
+    data.append(reinterpret_cast<const char*>(FM_METRICS_MAGIC), sizeof FM_METRICS_MAGIC);
+    auto nibbles = [&](int v) {
+        uint16_t u = uint16_t(int16_t(v));
+        for (int s = 12; s >= 0; s -= 4) data.push_back(char((u >> s) & 0xF));
+    };
+    for (const fontgen_glyph& g : f.glyphs) {
+        nibbles(g.bearing); // FreeType's: where the ink starts from the pen
+        nibbles(g.advance);
+    }
+    table[0] = table[1] = table[2] = table[3] = 0;
+    table[4] = char(at >> 24), table[5] = char(at >> 16), table[6] = char(at >> 8),
+    table[7] = char(at);
     std::string out = "AAFF";
     put_be16(out, uint32_t(f.height));
     put_be16(out, uint32_t(spacing));

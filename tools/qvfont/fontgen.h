@@ -4,11 +4,12 @@
 //
 // Every code gets a cell `height` pixels tall: the font's ascent above the
 // baseline and its descent below it, at the pixel size asked for. A glyph is
-// as wide as FreeType's advance, so a line is as long as FreeType sets it;
-// only a glyph whose ink is wider than its advance gets a cell as wide as its
-// ink. Neither font file holds a left bearing, so ink that starts left of the
+// as wide as FreeType's advance; only a glyph whose ink is wider than its
+// advance gets a cell as wide as its ink, and ink that starts left of the
 // pen (the tail of a "j") or ends past the advance is moved sideways into
-// the cell, never cut. Rows above the ascent or below the descent are cut.
+// the cell, never cut: the bitmap font holds nothing else. The AAF file
+// also keeps FreeType's bearing and advance (fontgen_encode_aaf). Rows
+// above the ascent or below the descent are cut.
 //
 // The codes 0x18 to 0x1B are the arrows up, down, right and left (as on the
 // PC's own code page), which the panels' scroll buttons show: the font's
@@ -22,7 +23,11 @@
 #include <vector>
 
 struct fontgen_glyph {
-    int width = 0;
+    int width = 0; // the cell: FreeType's advance, or the ink's width where wider
+    // Where the ink lies in the cell (ink_x, ink_w columns), and FreeType's
+    // own placing of it: the bearing from the pen and the advance. The AAF
+    // file keeps these (its metrics block), the bitmap font only the cell.
+    int ink_x = 0, ink_w = 0, bearing = 0, advance = 0;
     // Pixel coverage, `height` rows of `width` values, row by row: 0 to 255
     // for anti-aliased rendering, 0 or 255 for monochrome.
     std::vector<uint8_t> cover;
@@ -58,8 +63,11 @@ bool fontgen_render(const char* name, const unsigned char* data, size_t size,
 std::string fontgen_encode_fon(const fontgen_font& f, int spacing);
 
 // The AAF file: coverage quantised to the blend levels 0 (nothing) to 7
-// (the full colour). A glyph keeps the rows from its first inked row down to
-// the bottom of the cell, since AAF glyphs stand on the cell's bottom line;
-// blank glyphs keep none. Fails (empty result) when a value does not fit the
+// (the full colour). A glyph keeps its ink's columns and the rows from its
+// first inked row down to the bottom of the cell, since AAF glyphs stand on
+// the cell's bottom line; blank glyphs keep none. The metrics block
+// (install/fontmgr.h) gives each glyph FreeType's bearing and advance, so
+// the installer draws the whole glyph where FreeType puts it and a line is
+// as long as FreeType sets it. Fails (empty result) when a value does not fit the
 // format's 16-bit fields.
 std::string fontgen_encode_aaf(const fontgen_font& f, int spacing, int leading);

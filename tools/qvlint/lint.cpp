@@ -173,7 +173,7 @@ int lintCd(const char* folder, LintReport* report, std::string* error) {
     }
     host_exit();
     if (host_init() != HOST_OK) {
-        *error = "the machine root cannot be prepared";
+        *error = host_init_problem();
         return -1;
     }
     instSetMessageFunc(quiet);

@@ -25,6 +25,7 @@
 #include "install/instutil.h"
 #include "install/scriptkeys.h"
 #include "install/settings.h"
+#include "lib/pyx/pyx.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
 #include "tools/qvlint/lint_internal.h"
@@ -350,6 +351,10 @@ void checkTypes(LintContext& c) {
 // ---- members -------------------------------------------------------------------
 
 constexpr int kScreenW = 640, kScreenH = 480;
+// The boxes' text colour: the scheme colour of the installer's box colour
+// code (COLOR_SCHEME_0 + 3), and the contrast readable text needs.
+constexpr int kBoxTextScheme = 3;
+constexpr double kMinContrast = 4.5;
 // Largest cursor taken: the installer shows any size, but a bigger one hides
 // what it points at.
 constexpr int kMaxCursor = 64;
@@ -485,6 +490,22 @@ void checkArchiveMembers(LintContext& c) {
     else if (pal.status == MEDIA_BAD)
         r->add(palFile, 0, "the colour table cannot be read: " + pal.why);
     for (const std::string& note : pal.notes) r->add(palFile, 0, note);
+    if (pal.status == MEDIA_OK) {
+        // The installer's message and question boxes: text in the scheme's
+        // fourth colour on the window colour (pyx's scheme). Readable text
+        // needs 4.5:1; the palette is at fault when it shows the pair
+        // clearly worse than the colours asked for.
+        ContrastCheck k = lintPaletteContrast(PYX_wcolor[kBoxTextScheme], PYX_wcolor[0]);
+        if (k.shown < kMinContrast && k.shown < k.asked * 0.9) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "the installer's boxes draw their text in palette entry %d on entry %d, "
+                          "a contrast of %.1f:1 (%.1f:1 asked, 4.5:1 needed): the palette makes "
+                          "them unreadable; give it colours nearer to the ones asked for",
+                          k.textIndex, k.backIndex, k.shown, k.asked);
+            r->add(palFile, 0, text);
+        }
+    }
 
     db_dir_entry_t e;
     if (db_dir_entry("qvuninst.exe", &e) != 0)
@@ -676,7 +697,10 @@ void checkStrings(LintContext& c) {
                        name + " " + lintQuote(v) + " does not fit its " +
                            (first.empty() ? std::string("arguments (it is given none)")
                                           : "arguments (" + describeArgs(first) + ")") +
-                           ": setup shows it as it stands (write %% for a percent sign)");
+                           (host_ieq(s.key, "DriveListEntry")
+                                ? ": setup shows each drive as \"C: 812 MB\" instead"
+                                : ": setup shows it as it stands") +
+                           " (write %% for a percent sign)");
             }
         }
         if (s.shown != SS_TITLE && s.shown != SS_SYSTEM && lintIsUtf8Text(v))

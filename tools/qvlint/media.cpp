@@ -17,6 +17,9 @@
 #include "lib/db/db.h"
 #include "lib/host/video.h"
 #include "lib/pyx/text.h"
+
+#include <algorithm>
+#include <cmath>
 #include "tools/qvlint/textfile.h"
 
 #include <cstdio>
@@ -252,6 +255,52 @@ MediaCheck lintColorTable(const char* name) {
                               ") have a component above 63 and are shown black: the palette "
                               "holds 6 bits per component (qvpal build makes it)");
     }
+    return c;
+}
+
+// ---- contrast ----------------------------------------------------------------
+
+namespace {
+
+// WCAG relative luminance of an 8-bit colour.
+double luminance(double r, double g, double b) {
+    auto lin = [](double c) {
+        c /= 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+double ratio(double l1, double l2) {
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+double expand15(int rgb, int shift) {
+    int v = (rgb >> shift) & 31;
+    return double((v << 3) | (v >> 2));
+}
+
+} // namespace
+
+double lintContrast(int rgbA, int rgbB) {
+    return ratio(luminance(expand15(rgbA, 10), expand15(rgbA, 5), expand15(rgbA, 0)),
+                 luminance(expand15(rgbB, 10), expand15(rgbB, 5), expand15(rgbB, 0)));
+}
+
+ContrastCheck lintPaletteContrast(int textRgb, int backRgb) {
+    ContrastCheck c;
+    c.asked = lintContrast(textRgb, backRgb);
+    c.textIndex = colorTable[textRgb & 0x7FFF];
+    c.backIndex = colorTable[backRgb & 0x7FFF];
+    double l[2];
+    int idx[2] = {c.textIndex, c.backIndex};
+    for (int i = 0; i < 2; i++) {
+        int r = 0, g = 0, b = 0;
+        getColorPaletteEntry(idx[i], &r, &g, &b);
+        auto e = [](int v) { return double(v * 255 / 63); };
+        l[i] = luminance(e(r), e(g), e(b));
+    }
+    c.shown = ratio(l[0], l[1]);
     return c;
 }
 

@@ -40,6 +40,17 @@ MediaCheck lintWavMember(const char* name);
 // with a component above 63, which the library makes black.
 MediaCheck lintColorTable(const char* name);
 
+// Contrast of text on a background (WCAG: the ratio of relative luminances
+// plus 0.05, 1 to 21), for 15-bit colours as the programs ask for them.
+double lintContrast(int rgbA, int rgbB);
+// The same colours as the loaded colour table shows them: the palette
+// entries they map to and the contrast between those.
+struct ContrastCheck {
+    int textIndex = 0, backIndex = 0;
+    double asked = 0, shown = 0;
+};
+ContrastCheck lintPaletteContrast(int textRgb, int backRgb);
+
 // The fonts of install.dat as the installer loads them at start: the window
 // system's bitmap fonts font0.fon .. font9.fon and the AAF fonts font0.aaf ..
 // font15.aaf.

@@ -3,6 +3,7 @@
 //
 //   qvpal build PALETTE -o color.pal [--no-tag] [--format pcx|jasc|gpl|raw] [--six-bit]
 //   qvpal info COLOR.PAL
+//   qvpal fromart PICTURE.png... -o PALETTE.gpl
 //
 // "-" names standard input (the palette, the file info reads) or standard
 // output (-o -).
@@ -10,12 +11,16 @@
 // Exit status: 0 success, 1 a failure (unreadable or malformed input, an
 // output that cannot be written), 2 a usage error.
 #include "lib/color/color.h"
+#include "tools/qvimg/imgkit.h"
+#include "tools/qvpal/fromart.h"
 #include "tools/qvpal/palfile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,11 +28,12 @@ namespace {
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 // Largest input read: palette files are small; a PCX image may be large.
-constexpr long MAX_INPUT = 64L * 1024 * 1024;
+constexpr long kMaxInput = 64L * 1024 * 1024;
 
 const char* USAGE =
     "usage: qvpal build PALETTE -o OUTPUT [--no-tag] [--format FORMAT] [--six-bit]\n"
     "       qvpal info COLOR.PAL\n"
+    "       qvpal fromart PICTURE.png... -o PALETTE.gpl\n"
     "       qvpal --help | --version\n";
 
 const char* HELP =
@@ -42,6 +48,10 @@ const char* HELP =
     "    --format FORMAT         pcx, jasc, gpl or raw (default: from the contents)\n"
     "    --six-bit               a raw palette holds 0..63 per component (default 0..255)\n"
     "  info FILE                 describe a \"color.pal\"\n"
+    "  fromart PICTURE.png...    make a 256-colour GIMP palette from the pictures of a\n"
+    "    -o OUTPUT               CD together: the 16 standard colours, a grey ramp and\n"
+    "                            the colours the installer's panels draw with first,\n"
+    "                            then the pictures' own colours by median cut\n"
     "\n"
     "Palettes: the 256-colour palette at the end of a version-5 PCX image, a JASC-PAL\n"
     "file, a GIMP palette (.gpl), or a raw 768-byte file (red, green, blue per entry).\n"
@@ -70,9 +80,9 @@ bool read_file(const char* path, std::vector<unsigned char>& out) {
     unsigned char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (out.size() + n > size_t(MAX_INPUT)) {
+        if (out.size() + n > size_t(kMaxInput)) {
             std::fprintf(stderr, "qvpal: %s is larger than %ld bytes\n",
-                         shown(path, "standard input"), MAX_INPUT);
+                         shown(path, "standard input"), kMaxInput);
             if (f != stdin) std::fclose(f);
             return false;
         }
@@ -106,6 +116,40 @@ int mem_close(intptr_t) {
     return 0;
 }
 
+// Writes the bytes to output ("-": standard output); 0, or EXIT_FAILED with
+// a message, and no half-written file left.
+int write_output(const char* output, const void* data, size_t size) {
+    bool to_stdout = is_std(output);
+    FILE* f = to_stdout ? stdout : std::fopen(output, "wb");
+    if (!f) {
+        std::fprintf(stderr, "qvpal: cannot create %s: %s\n", output, std::strerror(errno));
+        return EXIT_FAILED;
+    }
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    int write_errno = errno;
+    if ((to_stdout ? std::fflush(f) : std::fclose(f)) != 0 && ok) ok = false, write_errno = errno;
+    if (!ok) {
+        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", shown(output, "standard output"),
+                     std::strerror(write_errno));
+        if (!to_stdout) std::remove(output);
+        return EXIT_FAILED;
+    }
+    return 0;
+}
+
+// Takes "-o FILE" at argv[*i] into *output: 1 when taken, 0 when argv[*i]
+// is something else, -1 (a usage error printed) when the name is missing.
+int take_output(int argc, char** argv, int* i, const char** output) {
+    const char* a = argv[*i];
+    if (std::strcmp(a, "-o") != 0 && std::strcmp(a, "--output") != 0) return 0;
+    if (*i + 1 >= argc) {
+        std::fprintf(stderr, "qvpal: %s needs a file name\n%s", a, USAGE);
+        return -1;
+    }
+    *output = argv[++*i];
+    return 1;
+}
+
 int cmd_build(int argc, char** argv) {
     const char* input = nullptr;
     const char* output = nullptr;
@@ -114,12 +158,8 @@ int cmd_build(int argc, char** argv) {
     qvpal_format format = QVPAL_AUTO;
     for (int i = 0; i < argc; i++) {
         const char* a = argv[i];
-        if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "qvpal: %s needs a file name\n%s", a, USAGE);
-                return EXIT_USAGE;
-            }
-            output = argv[++i];
+        if (int taken = take_output(argc, argv, &i, &output)) {
+            if (taken < 0) return EXIT_USAGE;
         } else if (std::strcmp(a, "--no-tag") == 0) {
             tag = false;
         } else if (std::strcmp(a, "--six-bit") == 0) {
@@ -183,20 +223,7 @@ int cmd_build(int argc, char** argv) {
         for (const unsigned char* p : t) out.insert(out.end(), p, p + 65536);
     }
     bool to_stdout = is_std(output);
-    FILE* f = to_stdout ? stdout : std::fopen(output, "wb");
-    if (!f) {
-        std::fprintf(stderr, "qvpal: cannot create %s: %s\n", output, std::strerror(errno));
-        return EXIT_FAILED;
-    }
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    int write_errno = errno;
-    if ((to_stdout ? std::fflush(f) : std::fclose(f)) != 0 && ok) ok = false, write_errno = errno;
-    if (!ok) {
-        std::fprintf(stderr, "qvpal: cannot write %s: %s\n", shown(output, "standard output"),
-                     std::strerror(write_errno));
-        if (!to_stdout) std::remove(output);
-        return EXIT_FAILED;
-    }
+    if (int rc = write_output(output, out.data(), out.size())) return rc;
     // The summary would mix with the table on standard output.
     if (to_stdout) return 0;
     std::printf(
@@ -272,6 +299,48 @@ int cmd_info(int argc, char** argv) {
 
 } // namespace
 
+int cmd_fromart(int argc, char** argv) {
+    const char* output = nullptr;
+    std::vector<const char*> inputs;
+    for (int i = 0; i < argc; i++) {
+        const char* a = argv[i];
+        if (int taken = take_output(argc, argv, &i, &output)) {
+            if (taken < 0) return EXIT_USAGE;
+        } else if (a[0] == '-' && a[1] != 0) {
+            std::fprintf(stderr, "qvpal: unknown option %s\n%s", a, USAGE);
+            return EXIT_USAGE;
+        } else {
+            inputs.push_back(a);
+        }
+    }
+    if (inputs.empty() || !output) {
+        std::fprintf(stderr, "qvpal: fromart needs pictures and -o OUTPUT\n%s", USAGE);
+        return EXIT_USAGE;
+    }
+    auto art = std::make_unique<FromArt>();
+    for (const char* in : inputs) {
+        std::vector<unsigned char> png;
+        if (!read_file(in, png)) return EXIT_FAILED;
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        std::string err;
+        if (qvimg_read_png(png, rgba, &w, &h, &err) != 0) {
+            std::fprintf(stderr, "qvpal: %s: %s\n", shown(in, "standard input"), err.c_str());
+            return EXIT_FAILED;
+        }
+        fromart_add(art.get(), rgba.data(), w, h);
+    }
+    std::vector<uint8_t> pal = fromart_palette(*art);
+    std::string text = "GIMP Palette\nName: made by qvpal fromart\n#\n";
+    for (size_t i = 0; i + 2 < pal.size(); i += 3) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\t%s\n", pal[i], pal[i + 1], pal[i + 2],
+                      i / 3 < size_t(fromart_reserved()) ? "kept" : "art");
+        text += line;
+    }
+    return write_output(output, text.data(), text.size());
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "qvpal: no command given\n%s", USAGE);
@@ -288,6 +357,7 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "build") == 0) return cmd_build(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "info") == 0) return cmd_info(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "fromart") == 0) return cmd_fromart(argc - 2, argv + 2);
     std::fprintf(stderr, "qvpal: unknown command \"%s\"\n%s", argv[1], USAGE);
     return EXIT_USAGE;
 }

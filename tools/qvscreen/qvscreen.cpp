@@ -3,6 +3,9 @@
 //   qvscreen [--controls] [CD]
 //                     CD: a folder holding install.dat; default: the current
 //                     folder. --controls opens the page of controls at once.
+//   qvscreen --guides CD OUT.png
+//                     the panels' and the bar's rectangles over the CD's
+//                     install background (guides.h).
 //
 // It starts as setup starts: install.dat and its script, the window system
 // at 640x480 in 256 colours through the toolkit (initWindow), the Main
@@ -36,6 +39,7 @@
 #include "lib/pyx/text.h"
 #include "lib/pyx/winmain.h"
 #include "tools/qvscreen/gallery.h"
+#include "tools/qvscreen/guides.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kUsage = "usage: qvscreen [--controls] [CD]\n"
+                     "       qvscreen --guides CD OUT.png\n"
                      "       qvscreen --help | --version\n";
 
 const char* kHelp =
@@ -61,6 +66,10 @@ const char* kHelp =
     "Exit quits.\n"
     "\n"
     "  --controls    open the page of controls at once (Esc or Close goes back)\n"
+    "  --guides CD OUT.png\n"
+    "                draw the rectangles of the install panel, the licence and readme\n"
+    "                panels, the finish box and the progress bar over the CD's install\n"
+    "                background, for its designer, and write it as a PNG\n"
     "  CD            a folder holding install.dat (scripts/run-demo.sh makes the demo\n"
     "                CD in BUILD/demo-cd); default: the current folder\n"
     "\n"
@@ -265,6 +274,13 @@ int pyx_main(int, char**) {
 
 int main(int argc, char** argv) {
     int first = 1;
+    bool guides = argc > 1 && std::strcmp(argv[1], "--guides") == 0;
+    if (guides && argc != 4) {
+        std::fprintf(stderr, "qvscreen: --guides needs a CD and an OUT.png\n%s", kUsage);
+        return 2;
+    }
+    std::string guidesOut = guides ? fs::absolute(argv[3]).string() : "";
+    if (guides) first = 2, argc = 3;
     if (argc > 1 && std::strcmp(argv[1], "--controls") == 0) {
         g_openControls = true;
         first = 2;
@@ -302,5 +318,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qvscreen: %s: %s\n", cd.c_str(), ec.message().c_str());
         return 1;
     }
+    if (guides) return guidesRun(guidesOut.c_str());
     return PYX95_main(1, argv);
 }

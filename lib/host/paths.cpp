@@ -457,9 +457,10 @@ static std::unordered_map<std::string, DirListing> g_listings;
 // The folders listed through each watch (one folder reached by two paths
 // shares its watch).
 static std::unordered_map<int, std::vector<std::string>> g_watched;
-static int g_notify = -1;         // the inotify descriptor, -1 while closed
-static bool g_notify_off = false; // inotify is not offered here
-static bool g_forked = false;     // a child of fork holds its parent's descriptor
+static int g_notify = -1;                        // the inotify descriptor, -1 while closed
+static bool g_notify_off = false;                // inotify is not offered here
+static bool g_forked = false;                    // a child of fork holds its parent's descriptor
+static std::unordered_map<dev_t, bool> g_remote; // device -> a network file system
 constexpr size_t kMaxListings = 1024;
 
 // Forgets every listing and closes the descriptor, which ends all watches at
@@ -467,6 +468,7 @@ constexpr size_t kMaxListings = 1024;
 static void clear_listings() {
     g_listings.clear();
     g_watched.clear();
+    g_remote.clear();
     if (g_notify >= 0) close(g_notify);
     g_notify = -1;
     g_drives.wd = -1;
@@ -611,6 +613,16 @@ static bool remote_fs(const struct statfs& sf) {
     }
 }
 
+// Whether the file system of an open folder is a network one, asked once
+// for each device while the listings are kept.
+static bool remote_device(int fd, dev_t dev) {
+    auto it = g_remote.find(dev);
+    if (it != g_remote.end()) return it->second;
+    struct statfs sf;
+    if (fstatfs(fd, &sf) != 0) return true;
+    return g_remote[dev] = remote_fs(sf);
+}
+
 static bool listing_current(const DirListing& l, const struct stat& st) {
     if (l.dev != st.st_dev || l.ino != st.st_ino || l.mtime.tv_sec != st.st_mtim.tv_sec ||
         l.mtime.tv_nsec != st.st_mtim.tv_nsec)
@@ -636,8 +648,7 @@ static DirListing* read_listing(const std::string& dir) {
         unwatch(wd);
         return nullptr;
     }
-    struct statfs sf;
-    if (wd >= 0 && (fstatfs(dfd, &sf) != 0 || remote_fs(sf))) {
+    if (wd >= 0 && remote_device(dfd, st.st_dev)) {
         unwatch(wd);
         wd = -1;
     }

@@ -227,21 +227,39 @@ int main(int argc, char** argv) {
     }
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
+    // Only what ran is summed up: nothing after a listing
+    // (--benchmark_list_tests) or a filter that leaves out every picture,
+    // and a dash for a figure whose benchmark did not run.
     double mb = double(W) * H / 1e6;
     auto rate = [&](const std::string& k) {
-        return rep.best_ns.count(k) ? mb / (rep.best_ns[k] / 1e9) : 0.0;
+        return rep.best_ns.count(k) && rep.best_ns[k] > 0 ? mb / (rep.best_ns[k] / 1e9) : 0.0;
+    };
+    auto cell = [](double r, double m) {
+        char buf[40];
+        if (r <= 0)
+            std::snprintf(buf, sizeof buf, "%8s %10s", "-", "");
+        else if (m <= 0)
+            std::snprintf(buf, sizeof buf, "%8.0f %10s", r, "");
+        else
+            std::snprintf(buf, sizeof buf, "%8.0f %9.3fx", r, r / m);
+        return std::string(buf);
     };
     double m = rate("memcpy");
-    std::printf(
-        "\nSummary: MB/s of decoded pixels (CPU time, best repetition), and x memcpy (%.0f MB/s)\n",
-        m);
-    std::printf("%-8s %8s %10s %8s %10s %8s %10s\n", "picture", "memory", "", "file", "", "stream",
-                "");
-    for (const auto& p : pictures()) {
-        std::string n = p.name;
-        double a = rate("memory/" + n), b = rate("file/" + n), c = rate("stream/" + n);
-        std::printf("%-8s %8.0f %9.3fx %8.0f %9.3fx %8.0f %9.3fx   (%zu bytes of PCX)\n", p.name, a,
-                    a / m, b, b / m, c, c / m, p.pcx.size());
+    bool any = false;
+    for (const auto& p : pictures())
+        for (const char* kind : {"memory/", "file/", "stream/"})
+            any = any || rate(kind + std::string(p.name)) > 0;
+    if (any) {
+        std::printf("\nSummary: MB/s of decoded pixels (CPU time, best repetition)");
+        if (m > 0) std::printf(", and x memcpy (%.0f MB/s)", m);
+        std::printf("\n%-8s %8s %10s %8s %10s %8s %10s\n", "picture", "memory", "", "file", "",
+                    "stream", "");
+        for (const auto& p : pictures()) {
+            std::string n = p.name;
+            std::printf("%-8s %s %s %s   (%zu bytes of PCX)\n", p.name,
+                        cell(rate("memory/" + n), m).c_str(), cell(rate("file/" + n), m).c_str(),
+                        cell(rate("stream/" + n), m).c_str(), p.pcx.size());
+        }
     }
     db_exit();
     host_exit();

@@ -589,6 +589,9 @@ static void take_notices() {
             }
             at += ssize_t(sizeof(struct inotify_event) + ev->len);
         }
+        // A read that left room for the longest notice emptied the queue:
+        // asking again would only find what came after it.
+        if (size_t(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
     }
 }
 

@@ -57,26 +57,33 @@ namespace {
 
 typedef uint8_t v16 __attribute__((vector_size(16)));
 
-inline v16 load16(const unsigned char* p) {
-    v16 v;
-    std::memcpy(&v, p, 16);
+// Unaligned loads and stores of a word of any size.
+template <typename T> inline T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
+template <typename T> inline void store(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline v16 load16(const unsigned char* p) {
+    return load<v16>(p);
+}
+
 inline void store16(unsigned char* p, v16 v) {
-    std::memcpy(p, &v, 16);
+    store(p, v);
 }
 
 typedef uint8_t v32 __attribute__((vector_size(32)));
 
 inline uint32_t load4(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return load<uint32_t>(p);
 }
 
 inline void store4(unsigned char* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
+    store(p, v);
 }
 
 // Bytes needed to bring p to a multiple of 16, at most width.
@@ -94,16 +101,6 @@ inline void trans_bytes(unsigned char* d, const unsigned char* s, int n) {
 // step that writes the destination byte at the same place, so a destination
 // before its source in memory may overlap it.
 
-inline uint64_t load8(const unsigned char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-inline void store8(unsigned char* p, uint64_t v) {
-    std::memcpy(p, &v, 8);
-}
-
 // A row of at most 64 bytes without a call: two to four words that may
 // overlap each other cover it, all read before any is written, so the row
 // is exact whatever the overlap (as the block move).
@@ -115,8 +112,8 @@ QV_INLINE void row_copy_short(unsigned char* d, const unsigned char* s, int n) {
         v16 a = load16(s), b = load16(s + n - 16);
         store16(d, a), store16(d + n - 16, b);
     } else if (n >= 8) {
-        uint64_t a = load8(s), b = load8(s + n - 8);
-        store8(d, a), store8(d + n - 8, b);
+        uint64_t a = load<uint64_t>(s), b = load<uint64_t>(s + n - 8);
+        store(d, a), store(d + n - 8, b);
     } else if (n >= 4) {
         uint32_t a = load4(s), b = load4(s + n - 4);
         store4(d, a), store4(d + n - 4, b);

@@ -458,7 +458,7 @@ static std::unordered_map<std::string, DirListing> g_listings;
 // shares its watch).
 static std::unordered_map<int, std::vector<std::string>> g_watched;
 static int g_notify = -1;                        // the inotify descriptor, -1 while closed
-static bool g_notify_off = false;                // inotify is not offered here
+static bool g_notify_off = false;                // inotify could not be had
 static bool g_forked = false;                    // a child of fork holds its parent's descriptor
 static std::unordered_map<dev_t, bool> g_remote; // device -> a network file system
 constexpr size_t kMaxListings = 1024;
@@ -471,6 +471,7 @@ static void clear_listings() {
     g_remote.clear();
     if (g_notify >= 0) close(g_notify);
     g_notify = -1;
+    g_notify_off = false;
     g_drives.wd = -1;
     g_forked = false;
 }
@@ -483,8 +484,10 @@ static int notify_fd() {
         pthread_atfork(nullptr, nullptr, [] { g_forked = g_notify >= 0; });
         registered = true;
     }
+    // Without it (no inotify, no instance left) every listing is checked by
+    // its time until the listings are next cleared.
     g_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (g_notify < 0) g_notify_off = errno == ENOSYS;
+    g_notify_off = g_notify < 0;
     return g_notify;
 }
 

@@ -433,7 +433,8 @@ constexpr int kScrollW = 15;              // the arrow buttons and the track bes
 
 // The panel being shown: its wrapped lines and the box they scroll in.
 struct TextView {
-    char** lines = nullptr;
+    char* text = nullptr; // the whole text, held once
+    WrapIndex lines;      // its wrapped lines
     int count = 0;
     int head = 0;                   // the first line shown
     int x = 0, y = 0, w = 0, h = 0; // the text box in the panel's window
@@ -474,8 +475,9 @@ void drawTextView() {
     const int winId = windowGetPYXID();
     const int colourWord = RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW;
     for (int i = 0; i < view.rows && view.head + i < view.count; i++) {
-        const char* line = view.lines[view.head + i];
-        windowPrintBuf(winId, line, int(std::strlen(line)), view.w, view.y + view.h, view.x,
+        const char* line;
+        int length = windowWrapIndexLine(&view.lines, view.head + i, &line);
+        windowPrintBuf(winId, line, length, view.w, view.y + view.h, view.x,
                        view.y + i * view.lineH, colourWord, JUSTIFY_LEFT);
     }
     if (view.count > view.rows && view.trackH > 6) {
@@ -549,7 +551,8 @@ int doTextButtonInput(int key) {
 }
 
 void releaseTextPanel() {
-    if (view.lines) windowFreeWordList(view.lines, view.count);
+    windowWrapIndexFree(&view.lines);
+    if (view.text) myfree(view.text, "panels", __LINE__);
     if (view.under) myfree(view.under, "panels", __LINE__);
     if (view.underTrack) myfree(view.underTrack, "panels", __LINE__);
     view = TextView{};
@@ -605,8 +608,8 @@ int textPanel(int which) {
     view.rows = (boxBottom - view.y) / view.lineH;
     if (view.rows < 1) view.rows = 1;
     view.h = view.rows * view.lineH;
-    view.lines = windowWordWrap(text, view.w, 0, &view.count);
-    myfree(text, "panels", __LINE__);
+    view.text = text;
+    view.count = windowWrapIndexBuild(&view.lines, text, view.w);
 
     windowBevel(view.x - 4, view.y - 4, view.w + 8, view.h + 8, 3, 0.5f, 1.3f);
     const int sx = view.x + view.w + 4;
@@ -699,9 +702,9 @@ char* textPanelLoad(const char* member) {
     int size = 0;
     unsigned char* bytes = datafileLoadBlock(member, &size);
     if (!bytes) return nullptr;
-    auto* text = static_cast<char*>(mymalloc(size_t(size) + 1, "panels", __LINE__));
-    std::memcpy(text, bytes, size_t(size));
-    myfree(bytes, "panels", __LINE__);
+    // One byte more for the end, the block grown where it lies (a large one
+    // is remapped, not copied): the text is held once.
+    auto* text = static_cast<char*>(myrealloc(bytes, size_t(size) + 1, "panels", __LINE__));
     textPanelNormalize(text, size_t(size));
     return text;
 }

@@ -1,18 +1,24 @@
 // The installation's copy. First, the per-block costs: the Escape poll and
 // the progress update of each side of the screen seam, against the share of
-// one 8192-byte block in copying a warm 1 MiB piece. Then the whole thing:
-// setup /S installing a generated 1 GiB type (about 3,500 files from 1 KiB
-// to 64 MiB in nested folders) beside `cp -r` of the same tree, in one run,
-// on a cold cache (the page cache dropped before each command, where this
-// process may) and on a warm one; the ratios and setup's peak memory are
-// printed at the end. Goals: at most 1.3x cp cold, 2x warm, 32 MB.
+// one 8192-byte block in copying a warm 1 MiB piece into a fresh file. Then
+// the whole thing: setup /S installing a generated type beside `cp -r` of
+// the same tree, in one run, on a cold cache (the page cache dropped before
+// each command, where this process may) and on a warm one, the runs of the
+// two interleaved; the ratios and setup's peak memory are printed at the end.
+// Three types:
+//   big   1 GiB, about 3,500 files from 1 KiB to 64 MiB in 73 nested folders;
+//         goals: at most 1.3x cp cold, 1.5x warm, 32 MB;
+//   one   16,000 files of 4 KiB in one folder: the lookups of a large
+//         folder; goal: at most 2x cp warm;
+//   many  4,000 folders of 4 files of 4 KiB each: folders made and resolved.
 //
-//   install_bench [--no-install] [benchmark options]
+//   install_bench [--no-install] [--install=big,one,many] [benchmark options]
 //
-// The tree is made in $QV_BENCH_DIR (default /tmp) and removed afterwards;
-// it needs about 3.2 GB free there. $QV_BENCH_MIB makes it smaller (or
+// The trees are made in $QV_BENCH_DIR (default /tmp) and removed afterwards;
+// big needs about 3.2 GB free there. $QV_BENCH_MIB makes it smaller (or
 // larger) for a loaded machine: every file's size is scaled by it / 1024,
-// so the tree keeps its number of files and its shape.
+// so the tree keeps its number of files and its shape. Listing the
+// benchmarks (--benchmark_list_tests) installs nothing.
 #include "bench/install/child.h"
 #include "install/instutil.h"
 #include "install/panels.h"
@@ -87,11 +93,16 @@ void BM_ScreenPollGate(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenPollGate);
 
-// One block's share of copying a warm 1 MiB file in one piece.
+// One block's share of copying a warm 1 MiB file in one piece into a new file.
 void BM_CopyBlockShare(benchmark::State& state) {
     std::string data(TRANSFER_PIECE, 'x');
     std::ofstream(fs::path(host_root()) / "drive_c" / "BLOCK.IN", std::ios::binary) << data;
     for (auto _ : state) {
+        // A fresh file each time, as an installation makes them: emptying
+        // an old one costs a flush when it is closed (ext4).
+        state.PauseTiming();
+        host_remove("C:\\BLOCK.OUT");
+        state.ResumeTiming();
         int s = host_copy_source("C:\\BLOCK.IN", nullptr);
         int t = host_copy_target("C:\\BLOCK.OUT", s);
         int side;
@@ -121,19 +132,46 @@ bool dropCaches() {
 
 struct Tree {
     std::vector<std::pair<std::string, size_t>> files; // DOS name, size
-    std::vector<std::string> dirs;
+    std::vector<std::string> dirs;                     // in the order they are made
     uint64_t total = 0;
 };
 
-// About 3,500 files, 1 GiB in all: many small ones, some large, four of
-// 64 MiB, in 2 levels of folders.
-Tree makeTree(const fs::path& cd) {
-    Tree t;
+struct Rng {
     uint64_t x = 88172645463325252ull;
-    auto rnd = [&x]() {
+    uint64_t operator()() {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
         return x;
-    };
+    }
+};
+
+// Writes the tree's files (random bytes) under cd.
+void writeTree(const fs::path& cd, const Tree& t, Rng& rnd) {
+    for (const std::string& d : t.dirs) {
+        std::string host = d;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        fs::create_directories(cd / host);
+    }
+    std::vector<char> buf(size_t(1) << 20);
+    for (const auto& [name, size] : t.files) {
+        std::string host = name;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        std::ofstream out(cd / host, std::ios::binary);
+        for (size_t left = size; left > 0;) {
+            size_t n = std::min(left, buf.size());
+            for (size_t k = 0; k < n; k += 8) {
+                uint64_t v = rnd();
+                std::memcpy(&buf[k], &v, std::min<size_t>(8, n - k));
+            }
+            out.write(buf.data(), std::streamsize(n));
+            left -= n;
+        }
+    }
+}
+
+// big: about 3,500 files, 1 GiB in all: many small ones, some large, four
+// of 64 MiB, in 2 levels of folders.
+Tree bigTree(Rng& rnd) {
+    Tree t;
     auto between = [&](size_t lo, size_t hi) { return lo + size_t(rnd() % (hi - lo + 1)); };
     std::vector<size_t> sizes;
     for (int i = 0; i < 4; i++) sizes.push_back(size_t(64) << 20);
@@ -159,47 +197,67 @@ Tree makeTree(const fs::path& cd) {
         for (int b = 0; b < 8; b++)
             t.dirs.push_back("D" + std::to_string(a) + "\\S" + std::to_string(b));
     }
-    std::vector<char> buf(size_t(1) << 20);
     for (size_t i = 0; i < sizes.size(); i++) {
-        const std::string& dir = t.dirs[i % t.dirs.size()];
-        std::string name = dir + "\\F" + std::to_string(i) + ".DAT";
-        std::string host = name;
-        std::replace(host.begin(), host.end(), '\\', '/');
-        fs::create_directories((cd / host).parent_path());
-        std::ofstream out(cd / host, std::ios::binary);
-        for (size_t left = sizes[i]; left > 0;) {
-            size_t n = std::min(left, buf.size());
-            for (size_t k = 0; k < n; k += 8) {
-                uint64_t v = rnd();
-                std::memcpy(&buf[k], &v, std::min<size_t>(8, n - k));
-            }
-            out.write(buf.data(), std::streamsize(n));
-            left -= n;
-        }
-        t.files.emplace_back(name, sizes[i]);
+        t.files.emplace_back(t.dirs[i % t.dirs.size()] + "\\F" + std::to_string(i) + ".DAT",
+                             sizes[i]);
         t.total += sizes[i];
     }
     return t;
 }
 
-void wholeInstallation() {
+// one: 16,000 files of 4 KiB in one folder.
+Tree oneFolderTree(Rng&) {
+    Tree t;
+    t.dirs.push_back("ONE");
+    for (int i = 0; i < 16000; i++)
+        t.files.emplace_back("ONE\\F" + std::to_string(i) + ".DAT", 4096);
+    t.total = uint64_t(16000) * 4096;
+    return t;
+}
+
+// many: 4,000 folders (40 of 100) of 4 files of 4 KiB.
+Tree manyFoldersTree(Rng&) {
+    Tree t;
+    for (int a = 0; a < 40; a++) {
+        std::string top = "M" + std::to_string(a);
+        t.dirs.push_back(top);
+        for (int b = 0; b < 100; b++) {
+            std::string dir = top + "\\N" + std::to_string(b);
+            t.dirs.push_back(dir);
+            for (int f = 0; f < 4; f++)
+                t.files.emplace_back(dir + "\\F" + std::to_string(f) + ".DAT", 4096);
+        }
+    }
+    t.total = uint64_t(t.files.size()) * 4096;
+    return t;
+}
+
+struct Case {
+    const char* name;
+    Tree (*make)(Rng&);
+    uint64_t space; // bytes needed in the bench folder
+    double coldGoal, warmGoal;
+    int warmRuns;
+};
+
+void compareInstall(const Case& k) {
     const char* base = std::getenv("QV_BENCH_DIR");
-    fs::path top =
-        fs::path(base && *base ? base : "/tmp") / ("qvbench_install" + std::to_string(getpid()));
+    fs::path top = fs::path(base && *base ? base : "/tmp") /
+                   ("qvbench_install" + std::to_string(getpid()) + k.name);
     struct statvfs vfs;
     fs::create_directories(top);
-    if (statvfs(top.c_str(), &vfs) != 0 ||
-        uint64_t(vfs.f_bavail) * vfs.f_frsize < (uint64_t(3300) << 20)) {
-        std::printf("\nwhole installation: skipped, %s has less than 3.3 GB free\n", top.c_str());
+    if (statvfs(top.c_str(), &vfs) != 0 || uint64_t(vfs.f_bavail) * vfs.f_frsize < k.space) {
+        std::printf("\n%s: skipped, %s has less than %.1f GB free\n", k.name, top.c_str(),
+                    double(k.space) / 1e9);
         fs::remove_all(top);
         return;
     }
     fs::path cd = top / "cd", root = top / "root", out = top / "out";
-    const char* mib = std::getenv("QV_BENCH_MIB");
-    std::printf("\nMaking the %s MiB tree in %s ...\n", mib && std::atoi(mib) > 0 ? mib : "1024",
-                cd.c_str());
+    std::printf("\n%s: making the tree in %s ...\n", k.name, cd.c_str());
     std::fflush(stdout);
-    Tree tree = makeTree(cd / "GAME");
+    Rng rnd;
+    Tree tree = k.make(rnd);
+    writeTree(cd / "GAME", tree, rnd);
 
     // install.dat: the script, the file list, the uninstaller.
     fs::path pack = top / "pack";
@@ -220,7 +278,7 @@ void wholeInstallation() {
     std::string cmd = std::string("'") + QVDAT_BIN + "' create '" + (cd / "install.dat").string() +
                       "' '" + pack.string() + "' >/dev/null";
     if (std::system(cmd.c_str()) != 0) {
-        std::printf("whole installation: qvdat failed\n");
+        std::printf("%s: qvdat failed\n", k.name);
         fs::remove_all(top);
         return;
     }
@@ -251,9 +309,6 @@ void wholeInstallation() {
     };
 
     bool cold = dropCaches();
-    std::printf("cold cache: %s\n", cold ? "the page cache is dropped before each command"
-                                         : "cannot drop the page cache here (not root?): "
-                                           "the cold figures are warm");
     Run coldCp, coldSetup;
     if (cold) {
         dropCaches();
@@ -262,47 +317,66 @@ void wholeInstallation() {
         dropCaches();
         coldSetup = runSetup();
     }
-    std::vector<double> hotCp, hotSetup;
+    std::vector<double> hotCp, hotSetup, ratio;
     long peak = coldSetup.maxRssKb;
     int status = coldSetup.status;
     runCp(); // warm both up
-    for (int i = 0; i < 3; i++) {
-        hotCp.push_back(runCp().seconds);
+    runSetup();
+    for (int i = 0; i < k.warmRuns; i++) {
+        double c = runCp().seconds;
         Run r = runSetup();
+        hotCp.push_back(c);
         hotSetup.push_back(r.seconds);
+        ratio.push_back(r.seconds / c);
         peak = std::max(peak, r.maxRssKb);
         if (r.status != 0) status = r.status;
     }
-    std::sort(hotCp.begin(), hotCp.end());
-    std::sort(hotSetup.begin(), hotSetup.end());
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
 
-    std::printf("\nwhole installation: %zu files in %zu folders, %llu bytes\n", tree.files.size(),
-                tree.dirs.size(), static_cast<unsigned long long>(tree.total));
+    std::printf("%s: %zu files in %zu folders, %llu bytes\n", k.name, tree.files.size(),
+                tree.dirs.size() + 1, static_cast<unsigned long long>(tree.total));
     if (cold)
-        std::printf("  cold: cp -r %.2f s, setup /S %.2f s  -> %.2fx (goal <= 1.3x)\n",
-                    coldCp.seconds, coldSetup.seconds, coldSetup.seconds / coldCp.seconds);
-    std::printf("  warm (median of 3): cp -r %.2f s, setup /S %.2f s  -> %.2fx (goal <= 2x)\n",
-                hotCp[1], hotSetup[1], hotSetup[1] / hotCp[1]);
+        std::printf("  cold: cp -r %.2f s, setup /S %.2f s  -> %.2fx (goal <= %.1fx)\n",
+                    coldCp.seconds, coldSetup.seconds, coldSetup.seconds / coldCp.seconds,
+                    k.coldGoal);
+    else
+        std::printf("  cold: cannot drop the page cache here (not root?)\n");
+    std::printf("  warm (median of %d paired runs): cp -r %.2f s, setup /S %.2f s  -> %.2fx "
+                "(goal <= %.1fx)\n",
+                k.warmRuns, median(hotCp), median(hotSetup), median(ratio), k.warmGoal);
     std::printf("  setup's peak memory (max RSS): %.1f MB (goal <= 32 MB)\n", peak / 1024.0);
     std::printf("  setup's exit status: %d\n", status);
-    std::printf("  blocks of 8192 bytes: %llu\n",
-                static_cast<unsigned long long>((tree.total + 8191) / 8192));
 
     std::error_code ec;
     fs::remove_all(top, ec);
     host_exit();
 }
 
+const Case kCases[] = {
+    {"big", bigTree, uint64_t(3300) << 20, 1.3, 1.5, 3},
+    {"one", oneFolderTree, uint64_t(400) << 20, 1.3, 2.0, 5},
+    {"many", manyFoldersTree, uint64_t(400) << 20, 1.3, 2.0, 5},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     bool install = true;
+    std::string cases = "big,one,many";
     std::vector<char*> args;
     for (int i = 0; i < argc; i++) {
         if (!std::strcmp(argv[i], "--no-install"))
             install = false;
+        else if (!std::strncmp(argv[i], "--install=", 10))
+            cases = argv[i] + 10;
         else
             args.push_back(argv[i]);
+        if (!std::strncmp(argv[i], "--benchmark_list_tests", 22) &&
+            std::strcmp(argv[i], "--benchmark_list_tests=false") != 0)
+            install = false;
     }
     int n = int(args.size());
     // A machine of its own, and the headless screen for the screen side's
@@ -324,6 +398,12 @@ int main(int argc, char** argv) {
     host_exit();
     std::error_code ec;
     fs::remove_all(micro, ec);
-    if (install) wholeInstallation();
+    if (!install) return 0;
+    std::printf("\nWhole installations (%s)\n",
+                dropCaches() ? "cold: the page cache is dropped before each command"
+                             : "cold figures need root to drop the page cache");
+    for (const Case& k : kCases)
+        if (("," + cases + ",").find(std::string(",") + k.name + ",") != std::string::npos)
+            compareInstall(k);
     return 0;
 }

@@ -658,7 +658,7 @@ void windowPrintBuf(int winId, const char* text, int len, int width, int maxY, i
 namespace {
 
 // One pass of the line breaker. Calls emit(start, length) for every line
-// and returns their number. With numLines set it measures as
+// (a false result stops the pass) and returns their number. With numLines set it measures as
 // windowNumLines does: every line starts at indent, a break that ends the
 // text counts the empty line after it, and empty text is one line.
 template <typename Emit>
@@ -696,8 +696,8 @@ int wrapLines(const char* text, int width, int indent, bool numLines, Emit emit)
                 end = next = p; // one word wider than the line, broken inside
             }
         }
-        emit(start, end - start);
         count++;
+        if (!emit(start, end - start)) return count;
         p = next;
         while (t[p] == ' ') p++;
         if (t[p] == 0) return numLines ? count + 1 : count;
@@ -709,7 +709,7 @@ int wrapLines(const char* text, int width, int indent, bool numLines, Emit emit)
 } // namespace
 
 char** windowWordWrap(const char* text, int width, int indent, int* countOut) {
-    int count = wrapLines(text, width, indent, false, [](size_t, size_t) {});
+    int count = wrapLines(text, width, indent, false, [](size_t, size_t) { return true; });
     if (countOut) *countOut = count;
     if (count == 0) return nullptr;
     char** lines = allocate<char*>(size_t(count));
@@ -719,6 +719,7 @@ char** windowWordWrap(const char* text, int width, int indent, int* countOut) {
         std::memcpy(line, text + start, len);
         line[len] = '\0';
         lines[i++] = line;
+        return true;
     });
     return lines;
 }
@@ -729,8 +730,45 @@ void windowFreeWordList(char** lines, int count) {
     release(lines);
 }
 
+int windowWrapIndexBuild(WrapIndex* index, const char* text, int width) {
+    *index = WrapIndex{};
+    int count = wrapLines(text, width, 0, false, [](size_t, size_t) { return true; });
+    if (count == 0) return 0;
+    int marks = (count + WRAP_INDEX_STEP - 1) / WRAP_INDEX_STEP;
+    index->marks = allocate<uint32_t>(size_t(marks));
+    int i = 0;
+    wrapLines(text, width, 0, false, [&](size_t start, size_t) {
+        if (i % WRAP_INDEX_STEP == 0) index->marks[i / WRAP_INDEX_STEP] = uint32_t(start);
+        i++;
+        return true;
+    });
+    index->text = text;
+    index->width = width;
+    index->count = count;
+    return count;
+}
+
+void windowWrapIndexFree(WrapIndex* index) {
+    release(index->marks);
+    *index = WrapIndex{};
+}
+
+int windowWrapIndexLine(const WrapIndex* index, int line, const char** start) {
+    *start = nullptr;
+    if (!index->marks || line < 0 || line >= index->count) return 0;
+    const char* from = index->text + index->marks[line / WRAP_INDEX_STEP];
+    int skip = line % WRAP_INDEX_STEP, i = 0, length = 0;
+    wrapLines(from, index->width, 0, false, [&](size_t s, size_t len) {
+        if (i++ < skip) return true;
+        *start = from + s;
+        length = int(len);
+        return false;
+    });
+    return length;
+}
+
 int windowNumLines(const char* text, int width, int indent) {
-    return wrapLines(text, width, indent, true, [](size_t, size_t) {});
+    return wrapLines(text, width, indent, true, [](size_t, size_t) { return true; });
 }
 
 int windowWrapLineWithSpacing(int winId, const char* text, int width, int height, int x, int y,

@@ -221,6 +221,25 @@ void windowPrintBuf(int winId, const char* text, int len, int width, int maxY, i
 // allocator), or null with a count of 0 for null or empty text.
 char** windowWordWrap(const char* text, int width, int indent, int* countOut);
 void windowFreeWordList(char** lines, int count);
+// The same lines (the first one not indented) for a long text held once: a
+// wrap index keeps where every WRAP_INDEX_STEP-th line starts (4 bytes for
+// so many lines, the tracked allocator) and finds any line from the mark
+// before it. The text must stay as it is while the index is used, and be
+// shorter than 4 GiB.
+constexpr int WRAP_INDEX_STEP = 64;
+struct WrapIndex {
+    const char* text = nullptr;
+    uint32_t* marks = nullptr; // offset in text of lines 0, STEP, 2 * STEP ...
+    int count = 0;             // lines
+    int width = 0;
+};
+// Builds the index of text at width; returns the number of lines (0, with
+// nothing held, for null or empty text).
+int windowWrapIndexBuild(WrapIndex* index, const char* text, int width);
+void windowWrapIndexFree(WrapIndex* index);
+// Line number line: its start in *start and its length (0 and null past
+// the end).
+int windowWrapIndexLine(const WrapIndex* index, int line, const char** start);
 // The number of lines the text needs (each one starting indent pixels in);
 // a break that ends the text counts the empty line after it; empty text is
 // one line.

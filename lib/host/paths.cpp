@@ -474,9 +474,10 @@ static std::unordered_map<std::string, DirListing> g_listings;
 // The folders listed through each watch (one folder reached by two paths
 // shares its watch).
 static std::unordered_map<int, std::vector<std::string>> g_watched;
-static int g_notify = -1;         // the inotify descriptor, -1 while closed
-static bool g_notify_off = false; // inotify is not offered here
-static bool g_forked = false;     // a child of fork holds its parent's descriptor
+static int g_notify = -1;                        // the inotify descriptor, -1 while closed
+static bool g_notify_off = false;                // inotify could not be had
+static bool g_forked = false;                    // a child of fork holds its parent's descriptor
+static std::unordered_map<dev_t, bool> g_remote; // device -> a network file system
 constexpr size_t kMaxListings = 1024;
 
 // Forgets every listing and closes the descriptor, which ends all watches at
@@ -484,8 +485,10 @@ constexpr size_t kMaxListings = 1024;
 static void clear_listings() {
     g_listings.clear();
     g_watched.clear();
+    g_remote.clear();
     if (g_notify >= 0) close(g_notify);
     g_notify = -1;
+    g_notify_off = false;
     g_drives.wd = -1;
     g_forked = false;
 }
@@ -498,8 +501,10 @@ static int notify_fd() {
         pthread_atfork(nullptr, nullptr, [] { g_forked = g_notify >= 0; });
         registered = true;
     }
+    // Without it (no inotify, no instance left) every listing is checked by
+    // its time until the listings are next cleared.
     g_notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (g_notify < 0) g_notify_off = errno == ENOSYS;
+    g_notify_off = g_notify < 0;
     return g_notify;
 }
 
@@ -604,6 +609,9 @@ static void take_notices() {
             }
             at += ssize_t(sizeof(struct inotify_event) + ev->len);
         }
+        // A read that left room for the longest notice emptied the queue:
+        // asking again would only find what came after it.
+        if (size_t(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
     }
 }
 
@@ -626,6 +634,16 @@ static bool remote_fs(const struct statfs& sf) {
         default:
             return false;
     }
+}
+
+// Whether the file system of an open folder is a network one, asked once
+// for each device while the listings are kept.
+static bool remote_device(int fd, dev_t dev) {
+    auto it = g_remote.find(dev);
+    if (it != g_remote.end()) return it->second;
+    struct statfs sf;
+    if (fstatfs(fd, &sf) != 0) return true;
+    return g_remote[dev] = remote_fs(sf);
 }
 
 static bool listing_current(const DirListing& l, const struct stat& st) {
@@ -653,8 +671,7 @@ static DirListing* read_listing(const std::string& dir) {
         unwatch(wd);
         return nullptr;
     }
-    struct statfs sf;
-    if (wd >= 0 && (fstatfs(dfd, &sf) != 0 || remote_fs(sf))) {
+    if (wd >= 0 && remote_device(dfd, st.st_dev)) {
         unwatch(wd);
         wd = -1;
     }

@@ -2,10 +2,13 @@
 //
 // Vector paths: the plain copy moves each row (or the whole block when the
 // rows lie back to back) with the C library's block move, which uses the
-// widest moves the processor offers; the transparent copy aligns the
-// destination to 16 bytes and merges 16-byte words with GCC/Clang vector
-// extensions (SSE2 on x86-64, NEON on ARM, plain code elsewhere), a byte mask
-// choosing the old destination where the source is 0. Plain paths: 4-byte
+// widest moves the processor offers, and a row of at most 64 bytes inline
+// (a call costs more than such a row: a window refresh is mostly narrow
+// strips); the transparent copy aligns the destination to 16 bytes and
+// merges 16-byte words with GCC/Clang vector extensions (SSE2 on x86-64,
+// NEON on ARM, plain code elsewhere), a byte mask choosing the old
+// destination where the source is 0, and a row of 16 to 64 bytes (a cursor,
+// an icon) unaligned in words that may overlap each other. Plain paths: 4-byte
 // words and single bytes, as the original plain code. Both paths give the
 // same bytes for any arguments (tests compare them on every width and
 // alignment). Rows with a width or height of 0 or below copy nothing. Row y
@@ -54,26 +57,33 @@ namespace {
 
 typedef uint8_t v16 __attribute__((vector_size(16)));
 
-inline v16 load16(const unsigned char* p) {
-    v16 v;
-    std::memcpy(&v, p, 16);
+// Unaligned loads and stores of a word of any size.
+template <typename T> inline T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
+template <typename T> inline void store(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline v16 load16(const unsigned char* p) {
+    return load<v16>(p);
+}
+
 inline void store16(unsigned char* p, v16 v) {
-    std::memcpy(p, &v, 16);
+    store(p, v);
 }
 
 typedef uint8_t v32 __attribute__((vector_size(32)));
 
 inline uint32_t load4(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return load<uint32_t>(p);
 }
 
 inline void store4(unsigned char* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
+    store(p, v);
 }
 
 // Bytes needed to bring p to a multiple of 16, at most width.
@@ -91,8 +101,35 @@ inline void trans_bytes(unsigned char* d, const unsigned char* s, int n) {
 // step that writes the destination byte at the same place, so a destination
 // before its source in memory may overlap it.
 
+// A row of at most 64 bytes without a call: two to four words that may
+// overlap each other cover it, all read before any is written, so the row
+// is exact whatever the overlap (as the block move).
+QV_INLINE void row_copy_short(unsigned char* d, const unsigned char* s, int n) {
+    if (n >= 32) {
+        v16 a = load16(s), b = load16(s + 16), c = load16(s + n - 32), e = load16(s + n - 16);
+        store16(d, a), store16(d + 16, b), store16(d + n - 32, c), store16(d + n - 16, e);
+    } else if (n >= 16) {
+        v16 a = load16(s), b = load16(s + n - 16);
+        store16(d, a), store16(d + n - 16, b);
+    } else if (n >= 8) {
+        uint64_t a = load<uint64_t>(s), b = load<uint64_t>(s + n - 8);
+        store(d, a), store(d + n - 8, b);
+    } else if (n >= 4) {
+        uint32_t a = load4(s), b = load4(s + n - 4);
+        store4(d, a), store4(d + n - 4, b);
+    } else if (n > 0) {
+        unsigned char a = s[0], b = s[n / 2], c = s[n - 1];
+        d[0] = a, d[n / 2] = b, d[n - 1] = c;
+    }
+}
+
+constexpr int SHORT_ROW = 64;
+
 QV_INLINE void row_copy_vector(unsigned char* d, const unsigned char* s, int n) {
-    std::memmove(d, s, size_t(n));
+    if (n <= SHORT_ROW)
+        row_copy_short(d, s, n);
+    else
+        std::memmove(d, s, size_t(n));
 }
 
 QV_INLINE void row_copy_plain(unsigned char* d, const unsigned char* s, int n) {
@@ -104,7 +141,28 @@ QV_INLINE void row_copy_plain(unsigned char* d, const unsigned char* s, int n) {
     for (; i < n; i++) d[i] = s[i];
 }
 
+inline v16 trans16(v16 sv, v16 dv) {
+    v16 keep = (v16)(sv == v16{}); // 0xFF where transparent
+    return (sv & ~keep) | (dv & keep);
+}
+
+// A row of 16 to 64 bytes without aligning: two to four words that may
+// overlap each other, source and destination all read before any is
+// written (a byte merged twice gets the same value both times).
+QV_INLINE void row_trans_short(unsigned char* d, const unsigned char* s, int n) {
+    if (n >= 32) {
+        v16 a = trans16(load16(s), load16(d)), b = trans16(load16(s + 16), load16(d + 16));
+        v16 c = trans16(load16(s + n - 32), load16(d + n - 32));
+        v16 e = trans16(load16(s + n - 16), load16(d + n - 16));
+        store16(d, a), store16(d + 16, b), store16(d + n - 32, c), store16(d + n - 16, e);
+    } else {
+        v16 a = trans16(load16(s), load16(d)), b = trans16(load16(s + n - 16), load16(d + n - 16));
+        store16(d, a), store16(d + n - 16, b);
+    }
+}
+
 QV_INLINE void row_trans_vector(unsigned char* d, const unsigned char* s, int width) {
+    if (width >= 16 && width <= SHORT_ROW) return row_trans_short(d, s, width);
     const v32 zero = {};
     int head = head_count(d, width);
     trans_bytes(d, s, head);

@@ -121,7 +121,9 @@ TEST(GrasmTest, OverlappingCopiesActAsIfThroughATemporary) {
     const int shifts[][2] = {{-1, 0}, {1, 0}, {-3, 0}, {3, 0},  {0, -1},  {0, 1},  {0, -2},
                              {0, 2},  {1, 1}, {-2, 1}, {5, -1}, {-17, 0}, {17, 0}, {0, 0}};
     for (const auto& sh : shifts)
-        for (int width : {1, 7, 16, 37, 70, 133})
+        // The short rows of the vector paths (up to 64 bytes, in words that
+        // overlap each other) at each of their word sizes and edges.
+        for (int width : {1, 3, 4, 7, 8, 15, 16, 31, 32, 37, 63, 64, 65, 70, 133})
             for (int height : {1, 4})
                 for (int pitch : {P, -P})
                     moves.push_back({sh[0], sh[1], width, height, pitch, pitch});

@@ -194,6 +194,20 @@ struct WrapCase {
     int numLines;
 };
 
+// The lines of text at width as the wrap index gives them.
+std::vector<std::string> indexedLines(const char* text, int width) {
+    WrapIndex index;
+    int count = windowWrapIndexBuild(&index, text, width);
+    std::vector<std::string> got;
+    for (int i = 0; i < count; i++) {
+        const char* start = nullptr;
+        int length = windowWrapIndexLine(&index, i, &start);
+        got.emplace_back(start ? std::string(start, size_t(length)) : "(none)");
+    }
+    windowWrapIndexFree(&index);
+    return got;
+}
+
 // A letter advances 5 pixels (4 wide, spacing 1), a space 3; "abc" spans 14
 // pixels, "abc d" 22.
 TEST_F(ToolkitTest, WordWrapTable) {
@@ -233,10 +247,38 @@ TEST_F(ToolkitTest, WordWrapTable) {
         EXPECT_EQ(got, c.lines) << '"' << c.text << "\" at " << c.width;
         EXPECT_EQ(windowNumLines(c.text, c.width, c.indent), c.numLines)
             << '"' << c.text << "\" at " << c.width;
+        if (c.indent == 0) {
+            EXPECT_EQ(indexedLines(c.text, c.width), c.lines) << c.text;
+        }
     }
     int count = -1;
     EXPECT_EQ(windowWordWrap(nullptr, 10, 0, &count), nullptr);
     EXPECT_EQ(count, 0);
+}
+
+// A long text through the wrap index: every line as the word wrap makes it,
+// on both sides of each mark, and nothing past the last.
+TEST_F(ToolkitTest, WrapIndexFindsEveryLine) {
+    std::string text;
+    for (int i = 0; i < 400; i++) {
+        text += std::string(size_t(i % 7), 'a') + " b" + std::string(size_t(i % 13), 'c');
+        text += i % 5 ? " " : "\n";
+        if (i % 31 == 0) text += "\n\n  ";
+    }
+    int count = 0;
+    char** lines = windowWordWrap(text.c_str(), 40, 0, &count);
+    std::vector<std::string> want(lines, lines + count);
+    windowFreeWordList(lines, count);
+    ASSERT_GT(count, 3 * WRAP_INDEX_STEP);
+    EXPECT_EQ(indexedLines(text.c_str(), 40), want);
+    WrapIndex index;
+    windowWrapIndexBuild(&index, text.c_str(), 40);
+    const char* line = text.c_str();
+    EXPECT_EQ(windowWrapIndexLine(&index, count, &line), 0);
+    EXPECT_EQ(line, nullptr);
+    windowWrapIndexFree(&index);
+    EXPECT_EQ(windowWrapIndexBuild(&index, "", 40), 0);
+    EXPECT_EQ(index.marks, nullptr);
 }
 
 // The lit columns of row y of a window between x0 and x1, as '#' and '.'.

@@ -68,30 +68,65 @@ endfunction()
 # qv_add_test(NAME SOURCES... LIBS libs...)
 # A GoogleTest program registered with CTest. Tests run with their folder as
 # the working directory so fixtures can be named relative to it.
+#
+# Every test program shares two things built once: cmake/test_env.cpp (the
+# object library qv_test_env) and, with QV_PCH, the precompiled GoogleTest
+# and GoogleMock headers, which that library carries and the tests reuse. A
+# test whose flags do not fit the precompiled headers reads the headers as
+# text (GCC says so with -Winvalid-pch, a warning that does not stop the
+# build). QV_PCH is off by default under a compiler launcher: ccache does not
+# cache a compilation that uses precompiled headers unless told to.
 function(qv_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET qv_test_env)
+    add_library(qv_test_env OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_env.cpp)
+    target_link_libraries(qv_test_env PRIVATE GTest::gtest GTest::gmock)
+    target_include_directories(qv_test_env PRIVATE ${PROJECT_SOURCE_DIR})
+    # On the file, not the target: the precompiled headers are made with
+    # the target's definitions, and GCC uses them only where those are set.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_env.cpp PROPERTIES
+      COMPILE_DEFINITIONS
+      "QV_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";QV_TEST_BUILD_DIR=\"${PROJECT_BINARY_DIR}\"")
+    if(QV_PCH)
+      target_precompile_headers(qv_test_env PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+        <filesystem> <string> <vector>)
+    endif()
+  endif()
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                        qv_test_env)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_env.cpp)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/test_env.cpp PROPERTIES COMPILE_DEFINITIONS
-    "QV_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\";QV_TEST_BUILD_DIR=\"${PROJECT_BINARY_DIR}\"")
+  if(QV_PCH)
+    target_precompile_headers(${name} REUSE_FROM qv_test_env)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
+    endif()
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCES... LIBS libs...)
-# With QV_FUZZ a libFuzzer program; otherwise a replay program (fuzz/replay.cpp)
-# that feeds each file named on its command line to the same entry point, so
-# the targets build and run their seed corpus in every build.
+# With QV_FUZZ a libFuzzer program; otherwise a replay program (fuzz/replay.cpp,
+# built once as the object library qv_fuzz_replay) that feeds each file named
+# on its command line to the same entry point, so the targets build and run
+# their seed corpus in every build. The target qv_fuzzers builds them all
+# (and only what they need), as scripts/fuzz-smoke.sh does.
 function(qv_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARGET qv_fuzzers)
+    add_custom_target(qv_fuzzers)
+  endif()
   add_executable(${name} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
+  add_dependencies(qv_fuzzers ${name})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(QV_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay.cpp)
+    if(NOT TARGET qv_fuzz_replay)
+      add_library(qv_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay.cpp)
+    endif()
+    target_link_libraries(${name} PRIVATE qv_fuzz_replay)
     # The seed corpus (fuzz/<target>/corpus) is replayed as a test.
     if(QV_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
       add_test(NAME fuzz_replay.${name} COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)

@@ -12,11 +12,11 @@
 #include "install/pcx.h"
 #include "lib/db/db.h"
 #include "lib/host/host.h"
+#include "tests/support/pictures.h"
 #include "tools/qvimg/imgkit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,34 +37,10 @@ struct Picture {
     Bytes pixels;
 };
 
-// A palette of ramps, as a CD's colour table has.
-void rampPalette(qvimg_target& t) {
-    for (int i = 0; i < 256; i++) {
-        int ramp = i / 16, step = i % 16;
-        int base[3] = {(ramp * 53) % 256, (ramp * 97 + 40) % 256, (ramp * 151 + 90) % 256};
-        for (int j = 0; j < 3; j++) t.rgb[3 * i + j] = uint8_t(base[j] * (step + 1) / 16);
-        t.usable[i] = 1;
-        t.shown[i] = uint8_t(i);
-    }
-}
-
 Bytes artwork() {
-    Bytes rgba(size_t(W) * H * 4);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            uint8_t* p = &rgba[(size_t(y) * W + x) * 4];
-            double t = double(y) / H;
-            int hill = int(360 + 30 * std::sin(x / 60.0) + 12 * std::sin(x / 17.0));
-            if (y > hill) {
-                p[0] = 40, p[1] = 26, p[2] = 60;
-            } else {
-                p[0] = uint8_t(10 + 190 * t), p[1] = uint8_t(12 + 84 * t),
-                p[2] = uint8_t(48 + 12 * t);
-            }
-            p[3] = 255;
-        }
+    Bytes rgba = qvtest::duskRgba(W, H);
     qvimg_target t;
-    rampPalette(t);
+    qvtest::rampPalette(t);
     return qvimg_quantize(rgba.data(), W, H, t, true, nullptr);
 }
 
@@ -98,7 +74,7 @@ std::vector<Picture>& pictures() {
         std::vector<Picture> p = {
             {"artwork", {}, artwork()}, {"flat", {}, flat()}, {"noise", {}, noise()}};
         qvimg_target t;
-        rampPalette(t);
+        qvtest::rampPalette(t);
         for (auto& q : p) q.pcx = qvimg_encode_pcx(q.pixels.data(), W, H, t.rgb);
         // The demo CD's own background, when the build has made it.
         std::FILE* f = std::fopen(demoBackground.c_str(), "rb");

@@ -5,11 +5,11 @@
 // mode, and a dialog (flat panels, a frame and text-like strokes) in the
 // 32-bit mode. Reports CPU time per picture and the file's size.
 #include "lib/host/video.h"
+#include "tests/support/pictures.h"
 #include "tools/qvimg/imgkit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,36 +23,17 @@ namespace {
 constexpr int W = 640, H = 480;
 std::string folder;
 
-void rampPalette(qvimg_target& t) {
-    for (int i = 0; i < 256; i++) {
-        int ramp = i / 16, step = i % 16;
-        int base[3] = {(ramp * 53) % 256, (ramp * 97 + 40) % 256, (ramp * 151 + 90) % 256};
-        for (int j = 0; j < 3; j++) t.rgb[3 * i + j] = uint8_t(base[j] * (step + 1) / 16);
-        t.usable[i] = 1;
-        t.shown[i] = uint8_t(i);
-    }
-}
-
 bool drawMenu() {
-    std::vector<uint8_t> rgba(size_t(W) * H * 4);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            uint8_t* p = &rgba[(size_t(y) * W + x) * 4];
-            double t = double(y) / H;
-            int hill = int(360 + 30 * std::sin(x / 60.0) + 12 * std::sin(x / 17.0));
-            bool panel = x >= 420 && x < 600 && y % 60 >= 20 && y % 60 < 50 && y < 320;
-            if (panel) {
+    // The dusk picture with a column of flat panels over it, as a menu has.
+    std::vector<uint8_t> rgba = qvtest::duskRgba(W, H);
+    for (int y = 20; y < 320; y++)
+        for (int x = 420; x < 600; x++)
+            if (y % 60 >= 20 && y % 60 < 50) {
+                uint8_t* p = &rgba[(size_t(y) * W + x) * 4];
                 p[0] = 180, p[1] = 180, p[2] = 170;
-            } else if (y > hill) {
-                p[0] = 40, p[1] = 26, p[2] = 60;
-            } else {
-                p[0] = uint8_t(10 + 190 * t), p[1] = uint8_t(12 + 84 * t),
-                p[2] = uint8_t(48 + 12 * t);
             }
-            p[3] = 255;
-        }
     qvimg_target t;
-    rampPalette(t);
+    qvtest::rampPalette(t);
     std::vector<uint8_t> px = qvimg_quantize(rgba.data(), W, H, t, true, nullptr);
     if (video_set_mode(W, H, 8) != VIDEO_OK) return false;
     video_set_palette(0, 256, t.rgb);

@@ -4,6 +4,7 @@
 // makes of a photograph), against palettes with holes, repeated colours (the
 // lower index wins a tie), a reserved index 0 and only a few usable entries.
 #include "lib/sha256/sha256.h"
+#include "tests/support/pictures.h"
 #include "tools/qvimg/imgkit.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,7 @@ std::vector<uint8_t> field(int w, int h, bool clearCorner) {
 
 qvimg_target palette(int kind) {
     qvimg_target t{};
-    for (int i = 0; i < 256; i++) {
-        int ramp = i / 16, step = i % 16;
-        int base[3] = {(ramp * 53) % 256, (ramp * 97 + 40) % 256, (ramp * 151 + 90) % 256};
-        for (int j = 0; j < 3; j++) t.rgb[3 * i + j] = uint8_t(base[j] * (step + 1) / 16);
-        t.usable[i] = 1;
-        t.shown[i] = uint8_t(i);
-    }
+    qvtest::rampPalette(t);
     if (kind == 1) // holes, and colours given twice
         for (int i = 0; i < 256; i++) {
             if (i % 7 == 3) t.usable[i] = 0;

@@ -110,6 +110,8 @@ struct ScriptString {
                                  // the one text read directly
     const char* needs = nullptr; // needed only by a script with one of these
                                  // sections (comma list); null: always
+    bool optional = false;       // a script may leave it out: setup then shows
+                                 // another text in its place (see its row)
 };
 
 inline constexpr ScriptString kScriptStrings[] = {
@@ -148,6 +150,7 @@ inline constexpr ScriptString kScriptStrings[] = {
     {"ErrFindUninstLog", "s", SS_MESSAGE, true},
     {"ErrDeinstall", "", SS_MESSAGE, true},
     {"ErrNotInstalled", "i", SS_SCREEN, true},
+    {"ErrNotInstalledOne", "i|", SS_SCREEN, true, nullptr, true},
     {"RollBackStr", nullptr, SS_QUESTION, true},
     {"ButtonAccept", nullptr, SS_SCREEN, true, "License"},
     {"ButtonDecline", nullptr, SS_SCREEN, true, "License"},

@@ -612,6 +612,7 @@ void checkStrings(LintContext& c) {
         const char* shownAs = s.newlines ? "setup shows \"*STRING ERROR!*\" in its place"
                                          : "setup shows nothing in its place";
         if (!present) {
+            if (s.optional) continue;
             r->add(m.file, header, "[Strings] has no " + std::string(s.key) + ": " + shownAs);
             continue;
         }

@@ -86,7 +86,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: setup\n"
                                "       setup /S [/ACCEPTLICENSE] [/TYPE=name] [/D=folder]\n"
-                               "       setup /VERIFY | /REPAIR\n"
+                               "       setup /VERIFY | /REPAIR [/REPORT=file]\n"
                                "       setup --help | --version\n";
 
 constexpr const char* kHelp =
@@ -106,6 +106,8 @@ constexpr const char* kHelp =
     "  /VERIFY        compare every file the installation copied (its uninstall\n"
     "                 log) with the CD and name those missing or changed\n"
     "  /REPAIR        the same, then copy those files again from the CD\n"
+    "  /REPORT=file   with /VERIFY or /REPAIR: also write the files found missing\n"
+    "                 or changed to file (a DOS path), one a line\n"
     "\n"
     "Ctrl+C during an unattended copy cancels the installation and rolls it back.\n"
     "Exit status: 0 everything installed, 1 something could not be installed (the\n"
@@ -266,7 +268,8 @@ int main(int argc, char** argv) {
     initDatabase();
     initSettings();
     if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';
-    int status = options.verify ? verifyInstall(options.verify == 2) : unattendedInstall(&options);
+    int status = options.verify ? verifyInstall(options.verify == 2, options.report)
+                                : unattendedInstall(&options);
     settingsClose();
     db_exit();
     instDebugPrintf("%d bytes of total memory still allocated.\n", get_current_memory());

@@ -373,6 +373,36 @@ const char* stringOr(const char* key, const char* fallback) {
 
 } // namespace
 
+void finishMessage(int failed, char* message, size_t size) {
+    if (failed <= 0) {
+        char* text = nullptr;
+        cfgGetString(&settings, "AllDone", "Message", &text);
+        std::snprintf(message, size, "%s", text ? text : "");
+        convertNewLines(message, static_cast<int>(std::strlen(message)));
+        return;
+    }
+    // A CD's plural text stands in for its missing singular (the CD's
+    // language over the installer's English).
+    const char* many =
+        stringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
+                                    "during the installation name them.");
+    const char* one = std::strcmp(stringOr("ErrNotInstalled", ""), "") != 0
+                          ? many
+                          : "1 item could not be installed.\nThe message shown during the "
+                            "installation names it.";
+    const char* format = failed == 1 ? stringOr("ErrNotInstalledOne", one) : many;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    if (formatFits(format, "i"))
+        std::snprintf(message, size, format, failed);
+    else if (formatFits(format, ""))
+        std::snprintf(message, size, format);
+    else
+        std::snprintf(message, size, "%s", format);
+#pragma GCC diagnostic pop
+}
+
 int panelFinish(void) {
     currentState = 0;
     rect r = {0, 0, 639, 479};
@@ -400,27 +430,7 @@ int panelFinish(void) {
 
     const int failed = installFailures();
     char message[1024];
-    if (failed > 0) {
-        const char* many =
-            stringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
-                                        "during the installation name them.");
-        const char* format = failed == 1 ? stringOr("ErrNotInstalledOne", many) : many;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-        if (formatFits(format, "i"))
-            std::snprintf(message, sizeof message, format, failed);
-        else if (formatFits(format, ""))
-            std::snprintf(message, sizeof message, format);
-        else
-            std::snprintf(message, sizeof message, "%s", format);
-#pragma GCC diagnostic pop
-    } else {
-        char* text = nullptr;
-        cfgGetString(&settings, "AllDone", "Message", &text);
-        std::snprintf(message, sizeof message, "%s", text ? text : "");
-        convertNewLines(message, static_cast<int>(std::strlen(message)));
-    }
+    finishMessage(failed, message, sizeof message);
     windowWrapLine(windowGetPYXID(), message, kFinishW - 20, kFinishH - 20, 10, 10,
                    RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_LEFT);
     if (mouse_hidden()) mouse_show();

@@ -111,6 +111,39 @@ TEST_F(InstallPanel, TheCaretGoesWithTheFocus) {
     }
 }
 
+// The finish panel's text for the items not installed: one item in the
+// singular, the CD's plural text standing in for a singular it lacks.
+TEST_F(InstallPanel, TheFinishTextCountsTheItemsNotInstalled) {
+    struct Case {
+        const char* strings; // [Strings] lines
+        int failed;
+        const char* shown;
+    } cases[] = {
+        {"", 1,
+         "1 item could not be installed.\nThe message shown during the installation names it."},
+        {"", 3,
+         "3 items could not be installed.\nThe messages shown during the installation name them."},
+        {"ErrNotInstalled=%d Dateien fehlen.\n", 1, "1 Dateien fehlen."},
+        {"ErrNotInstalled=%d Dateien fehlen.\nErrNotInstalledOne=Eine Datei fehlt.\\nSiehe oben.\n",
+         1, "Eine Datei fehlt.\nSiehe oben."},
+        {"ErrNotInstalled=%d Dateien fehlen.\nErrNotInstalledOne=Eine Datei fehlt.\n", 2,
+         "2 Dateien fehlen."},
+        {"ErrNotInstalledOne=%d Datei fehlt, 100%%.\n", 1, "1 Datei fehlt, 100%."},
+        {"ErrNotInstalledOne=%s fehlt.\n", 1, "%s fehlt."}, // refused as a format
+        {"", 0, "Done.\nEnjoy."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.strings);
+        settingsClose();
+        write_file(dir / "INSTALL.INI",
+                   std::string("[AllDone]\nMessage=Done.\\nEnjoy.\n[Strings]\n") + k.strings);
+        ASSERT_EQ(initSettings(), 1);
+        char message[1024];
+        finishMessage(k.failed, message, sizeof message);
+        EXPECT_STREQ(message, k.shown);
+    }
+}
+
 TEST_F(InstallPanel, EscapeAltXAndAltF4LeaveWithoutAQuestion) {
     for (const char* key : {"Esc", "Alt+X", "Alt+F4"}) {
         std::string s = std::string("wait 3\nkey ") + key + "\n";

@@ -203,11 +203,12 @@ enum { HOST_ID_OK = 1, HOST_ID_CANCEL = 2, HOST_ID_YES = 6, HOST_ID_NO = 7 };
 // or arrived while it was open are dropped. Returns one of HOST_ID_*.
 int host_msgbox(const char* caption, const char* text, int flags);
 // A box the program draws with its own window system (its message and
-// question boxes), for scripted runs. host_box_answer: headless, the answer
+// question boxes), for scripted runs. host_box_answer, asked by such a box
+// once it is drawn and before each of its polls: headless, the answer
 // (HOST_ID_*) of an "answer" line due for a box of these flags, taken as
 // host_msgbox takes one (a box with one button takes only "ok"), or 0 when
-// none is due and the box is answered by its own keys and buttons; an
-// answer that fits no button stops the run. sdl: 0. host_box_answered:
+// none is due and the box goes on with its own keys and buttons; an answer
+// that fits no button stops the run. sdl: 0. host_box_answered:
 // headless, writes the box and the answer it got to the transcript as
 // host_msgbox does; sdl: nothing.
 int host_box_answer(const char* caption, int flags);

@@ -18,9 +18,11 @@
 //   when the script is used up. A yes/no or OK/Cancel box without an
 //   answer, or an answer that fits no button of the box, stops the run with
 //   an error, so a script never goes on by chance.
-// - A box the program draws itself (host_box_answer) takes a due answer by
-//   the same rule; without one it is left to the keys and clicks of the
-//   script, so it never stops the run for want of an answer line.
+// - A box the program draws itself (host_box_answer, asked before each of
+//   its polls) takes a due answer by the same rule; without one it is left
+//   to the keys and clicks of the script, so it never stops the run for
+//   want of an answer line, and an answer line the script reaches while it
+//   waits is its answer.
 // - The run stops with exit status 3 on such errors and when the program
 //   keeps polling after the script is used up.
 // - A program started by this one (host_run) takes over the rest of the

@@ -18,18 +18,15 @@
 //   box taller than the screen are left out. Without this a long path in an
 //   error message would make the box wider than the screen, the window
 //   would be refused, and the user would see nothing at all.
-// - A box's text reads on it whatever colour the caller asked for: a colour
-//   whose contrast ratio with the box (the mean relative luminance of the
-//   pixels under the text, as the screen's palette shows them) is below
-//   4.5 : 1, the usual threshold for body text, is replaced by the palette
-//   entry with the best contrast. The installer's copy messages and
-//   questions ask for scheme colour 3, light grey on the grey of scheme
-//   colour 0 (about 3 : 1), and get white. The caller's flags (shadow, no
-//   fill) stay.
+// - A box's text reads on it whatever colour the caller asked for
+//   (text_readable_color): the installer's copy messages and questions ask
+//   for scheme colour 3, light grey on the grey of scheme colour 0 (about
+//   3 : 1), and get white. The caller's flags (shadow, no fill) stay.
 // - The message box also ends on Enter and space, the keys that press the
 //   only button of a box everywhere else.
-// - Both boxes are a scripted run's boxes too (host_box_answer): a due
-//   "answer" line answers them once they are drawn, and each is written to
+// - Both boxes are a scripted run's boxes too (host_box_answer): an
+//   "answer" line due once they are drawn, or reached by the script while
+//   they wait (after a "wait", say), answers them, and each is written to
 //   the transcript with the window's title as its caption, whatever
 //   answered it.
 // - A timed message whose window cannot be made gives its row back.
@@ -47,7 +44,6 @@
 #include "lib/pyx/text.h"
 #include "lib/pyx/winmain.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -122,44 +118,6 @@ bool layout(const char* text, int max_width, int max_lines, box_lines* out) {
 
 // ---- modal boxes --------------------------------------------------------------
 
-// ---- a readable text colour ------------------------------------------------------
-
-// Relative luminance (sRGB, 0 to 1) of each palette entry of the screen.
-bool palette_luminance(double out[256]) {
-    const unsigned char* pal = PYX95_GetPalette();
-    if (!pal) return false;
-    auto linear = [](int v6) {
-        const double c = v6 / 63.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    for (int i = 0; i < 256; i++)
-        out[i] = 0.2126 * linear(pal[i * 3]) + 0.7152 * linear(pal[i * 3 + 1]) +
-                 0.0722 * linear(pal[i * 3 + 2]);
-    return true;
-}
-
-double contrast(double a, double b) {
-    return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05);
-}
-
-// The text colour code of a box: the caller's when it reads on the pixels
-// the text goes over (a contrast ratio of 4.5 : 1 or more against their mean
-// luminance), else the palette entry with the best contrast against them,
-// the code's text flags kept. See Decisions.
-int readable_color(int code, const unsigned char* buf, int pitch, const rect& area) {
-    double lum[256];
-    if (!palette_luminance(lum) || area.lrx < area.ulx || area.lry < area.uly) return code;
-    double sum = 0;
-    for (int y = area.uly; y <= area.lry; y++)
-        for (int x = area.ulx; x <= area.lrx; x++) sum += lum[buf[ptrdiff_t(y) * pitch + x]];
-    const double back = sum / double((area.lrx - area.ulx + 1) * (area.lry - area.uly + 1));
-    if (contrast(lum[code & 0xFF], back) >= 4.5) return code;
-    int best = code & 0xFF;
-    for (int i = 0; i < 256; i++)
-        if (contrast(lum[i], back) > contrast(lum[best], back)) best = i;
-    return int((unsigned(code) & 0xFFFFFF00u) | unsigned(best));
-}
-
 struct box_button {
     const char* label;
     int x_from_center; // left edge relative to w / 2
@@ -185,8 +143,8 @@ int modal_box(const char* text, int x, int y, int color, int min_width, const bo
     if (id == -1) return -1;
     win_border(id);
     unsigned char* buf = win_get_buf(id);
-    const int c = readable_color(PYX_resolve_color(color), buf, w,
-                                 rect{16, 8, w - 17, 8 + lines.count * th - 1});
+    const int c = text_readable_color(PYX_resolve_color(color), buf, w,
+                                      rect{16, 8, w - 17, 8 + lines.count * th - 1});
     const char* line = lines.text;
     for (int i = 0; i < lines.count; i++) {
         text_to_buf(buf + ptrdiff_t(8 + i * th) * w + 16, line, w - 32, w, c);
@@ -205,11 +163,9 @@ int win_msg(const char* text, int x, int y, int color) {
     static const box_button done[] = {{"Done", -32, 27}};
     int id = modal_box(text, x, y, color, 80, done, 1);
     if (id == -1) return -1;
-    if (host_box_answer(PYX95_title, HOST_MB_OK) == 0) {
-        for (;;) {
-            const int code = get_input();
-            if (code == INPUT_KEY_ESC || code == INPUT_KEY_ENTER || code == INPUT_KEY_SPACE) break;
-        }
+    while (host_box_answer(PYX95_title, HOST_MB_OK) == 0) {
+        const int code = get_input();
+        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ENTER || code == INPUT_KEY_SPACE) break;
     }
     win_delete(id);
     host_box_answered(PYX95_title, text, HOST_ID_OK);
@@ -220,9 +176,12 @@ int win_yes_no(const char* question, int x, int y, int color) {
     static const box_button yes_no[] = {{"Yes", -64, 'y'}, {"No", 16, 'n'}};
     int id = modal_box(question, x, y, color, 144, yes_no, 2);
     if (id == -1) return -1;
-    const int scripted = host_box_answer(PYX95_title, HOST_MB_YESNO);
-    int answer = scripted == 0 ? -1 : scripted == HOST_ID_YES ? 1 : 0;
+    int answer = -1;
     while (answer == -1) {
+        if (const int scripted = host_box_answer(PYX95_title, HOST_MB_YESNO)) {
+            answer = scripted == HOST_ID_YES ? 1 : 0;
+            break;
+        }
         switch (get_input()) {
             case 27:
             case 'n':

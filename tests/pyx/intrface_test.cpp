@@ -118,7 +118,8 @@ TEST_F(Dialogs, BoxTextTakesAColourThatReadsOnTheBox) {
 TEST_F(Dialogs, ScriptAnswersTheBoxesAndTheTranscriptNamesThem) {
     const fs::path tr = dir / "transcript.txt", shot = dir / "box.png";
     setenv("QV_TRANSCRIPT", tr.c_str(), 1);
-    script(("shot " + shot.string() + "\nanswer yes\nanswer no\nkey Y\nanswer ok\nkey Enter\n")
+    script(("shot " + shot.string() +
+            "\nanswer yes\nanswer no\nkey Y\nanswer ok\nkey Enter\nwait 5\nanswer no\nkey Y\n")
                .c_str());
     EXPECT_EQ(win_yes_no("Cancel the installation?", 150, 200, 0x10104), 1);
     EXPECT_TRUE(fs::exists(shot)) << "the shot ran before the answer";
@@ -126,13 +127,17 @@ TEST_F(Dialogs, ScriptAnswersTheBoxesAndTheTranscriptNamesThem) {
     EXPECT_EQ(win_yes_no("By key?", 150, 200, 0x10104), 1);
     EXPECT_EQ(win_msg("Cannot read\nA.DAT", 150, 200, 0x10104), 0);
     EXPECT_EQ(win_msg("By Enter", 150, 200, 0x10104), 0);
+    // An answer the script reaches while the box waits answers it too.
+    EXPECT_EQ(win_yes_no("After a wait?", 150, 200, 0x10104), 0);
+    EXPECT_EQ(get_input(), 'y');
     unsetenv("QV_TRANSCRIPT");
     EXPECT_EQ(PYX_window_count(), 1);
     EXPECT_EQ(qvtest::readWhole(tr), "box \"qv wm test\" \"Cancel the installation?\" -> yes\n"
                                      "box \"qv wm test\" \"Remove it?\" -> no\n"
                                      "box \"qv wm test\" \"By key?\" -> yes\n"
                                      "box \"qv wm test\" \"Cannot read\\nA.DAT\" -> ok\n"
-                                     "box \"qv wm test\" \"By Enter\" -> ok\n");
+                                     "box \"qv wm test\" \"By Enter\" -> ok\n"
+                                     "box \"qv wm test\" \"After a wait?\" -> no\n");
 }
 
 TEST_F(Dialogs, MessageBoxLinesAreSplitAndWrappedToTheScreen) {

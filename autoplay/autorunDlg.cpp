@@ -36,8 +36,11 @@
 //     for it, then says what it found in a box, as a user of a dialog
 //     expects (the installer's lines go to a terminal nobody sees): all as
 //     on the CD (VerifyOK); files missing or changed, with the question
-//     whether to copy them again (VerifyDamaged; Yes runs /REPAIR, waits,
-//     and shows RepairOK or RepairFailed); anything else (VerifyFailed).
+//     whether to copy them again (VerifyDamaged, followed by the first five
+//     files the check names in its report, /REPORT= C:\WINDOWS\QVVERIFY.TXT,
+//     and VerifyMore with the number of the others; the report is removed
+//     once read; Yes runs /REPAIR, waits, and shows RepairOK or
+//     RepairFailed); anything else (VerifyFailed).
 //     Those texts have built-in defaults, so a CD made before Verify shows
 //     sensible texts; the caption is the dialog's title. The dialog does not
 //     respond while the installer runs, as with Ereg.
@@ -63,6 +66,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -598,14 +602,53 @@ void OnUninstall(AutorunDlg* dlg) {
     string_box(dlg, "ErrRegUninstall", "ErrTitle", HOST_MB_ICONSTOP);
 }
 
+namespace {
+
+constexpr int kVerifyNamed = 5; // files named in the box; the rest are counted
+
+// The report of setup /VERIFY /REPORT= (see OnVerify): the first files it
+// names, one a line, then VerifyMore with the number of the others; "" when
+// there is no report or it names nothing. The report is removed.
+std::string verify_report_text(AutorunDlg* dlg, const char* report) {
+    std::string names;
+    int count = 0;
+    if (FILE* f = host_fopen(report, "rb")) {
+        char line[AUTORUN_PATH];
+        while (std::fgets(line, sizeof line, f)) {
+            line[std::strcspn(line, "\r\n")] = 0;
+            if (!line[0]) continue;
+            if (++count <= kVerifyNamed) names += std::string(names.empty() ? "" : "\n") + line;
+        }
+        std::fclose(f);
+    }
+    host_remove(report);
+    if (count > kVerifyNamed) {
+        char more[AUTORUN_PATH];
+        AutorunFormat2(more, sizeof more, AutorunString(dlg, "VerifyMore"),
+                       std::to_string(count - kVerifyNamed).c_str(), nullptr);
+        names += std::string("\n") + more;
+    }
+    return names;
+}
+
+} // namespace
+
 void OnVerify(AutorunDlg* dlg) {
     // The installer of [Install] Run (its first token), started with
-    // /VERIFY and then, when the user agrees, with /REPAIR.
+    // /VERIFY and then, when the user agrees, with /REPAIR. The check writes
+    // the files it finds missing or changed to a report in the Windows
+    // folder, which the question names.
     const char* run = "";
     get_key(dlg, "Install", "Run", &run);
-    char program[AUTORUN_PATH], command[AUTORUN_PATH];
+    char program[AUTORUN_PATH], command[AUTORUN_PATH], windows[AUTORUN_PATH];
+    char report[AUTORUN_PATH] = "", check[AUTORUN_PATH];
     copy_cut(program, sizeof program, run);
     if (char* space = std::strchr(program, ' ')) *space = 0;
+    if (host_windows_dir(windows, sizeof windows) < 0 ||
+        !join(report, sizeof report, windows, "\\", "QVVERIFY.TXT") ||
+        !join(check, sizeof check, "/VERIFY /REPORT=", report, ""))
+        copy_cut(check, sizeof check, "/VERIFY");
+    host_remove(report);
     auto start = [&](const char* sw, int* status) {
         if (!join(command, sizeof command, program, " ", sw)) {
             trace("OnVerify(): the installer's command line is too long\n");
@@ -616,7 +659,9 @@ void OnVerify(AutorunDlg* dlg) {
         return RunProcess(dlg, nullptr, command, nullptr, 1, status) != 0;
     };
     int status = -1;
-    if (!start("/VERIFY", &status)) return;
+    const bool started = start(check, &status);
+    const std::string named = verify_report_text(dlg, report);
+    if (!started) return;
     trace("OnVerify(): the check ended with %d\n", status);
     if (status == 0) {
         box(dlg, AutorunString(dlg, "VerifyOK"), dlg->title, HOST_MB_ICONINFO);
@@ -626,8 +671,9 @@ void OnVerify(AutorunDlg* dlg) {
         box(dlg, AutorunString(dlg, "VerifyFailed"), dlg->title, HOST_MB_ICONSTOP);
         return;
     }
-    if (box(dlg, AutorunString(dlg, "VerifyDamaged"), dlg->title,
-            HOST_MB_YESNO | HOST_MB_ICONQUESTION) != HOST_ID_YES)
+    std::string question = AutorunString(dlg, "VerifyDamaged");
+    if (!named.empty()) question += "\n\n" + named;
+    if (box(dlg, question.c_str(), dlg->title, HOST_MB_YESNO | HOST_MB_ICONQUESTION) != HOST_ID_YES)
         return;
     if (!start("/REPAIR", &status)) return;
     trace("OnVerify(): the repair ended with %d\n", status);

@@ -96,6 +96,7 @@ inline constexpr AutorunText kAutorunStrings[] = {
     {"VerifyOK", nullptr, "Every installed file is as it is on the CD."},
     {"VerifyDamaged", nullptr,
      "Some installed files are missing or changed. Copy them again from the CD now?"},
+    {"VerifyMore", "s", "and %s more"},
     {"VerifyFailed", nullptr,
      "The installation could not be checked: its uninstall log is missing or damaged."},
     {"RepairOK", nullptr, "The missing and changed files were copied again from the CD."},

@@ -169,9 +169,9 @@ void addDesktopEntry(const char* title, const char* target, const char* workdir)
     int kind = host_desktop_target_kind(target);
     if (kind < 0) return;
     char id[256];
-    if (host_desktop_id(scriptText("Registry Settings", "Company"),
-                        scriptText("Registry Settings", "Title"), title, workdir ? workdir : target,
-                        id, sizeof id) < 0)
+    const char* product = scriptText("Registry Settings", "Title");
+    if (host_desktop_id(scriptText("Registry Settings", "Company"), product, title,
+                        workdir ? workdir : target, id, sizeof id) < 0)
         return;
 
     std::vector<uint8_t> bytes;
@@ -195,7 +195,7 @@ void addDesktopEntry(const char* title, const char* target, const char* workdir)
             if (!ok) break;
         }
     }
-    HostDesktopEntry entry{title, target, workdir, icons.empty() ? nullptr : id};
+    HostDesktopEntry entry{title, target, workdir, icons.empty() ? nullptr : id, product};
     char path[HOST_PATH_MAX] = "";
     if (ok) ok = host_desktop_write_entry(id, &entry, path, sizeof path) == HOST_OK;
     if (ok && !fitsLog(UNINST_DESKTOP_ENTRY, path)) {

@@ -96,7 +96,7 @@ namespace {
 constexpr const char* kUsage = "usage: setup\n"
                                "       setup /S [/ACCEPTLICENSE] [/OVERWRITE] [/TYPE=name] "
                                "[/D=folder]\n"
-                               "       setup /VERIFY | /REPAIR\n"
+                               "       setup /VERIFY | /REPAIR [/REPORT=file]\n"
                                "       setup --help | --version\n";
 
 constexpr const char* kHelp =
@@ -122,6 +122,8 @@ constexpr const char* kHelp =
     "  /VERIFY        compare every file the installation copied (its uninstall\n"
     "                 log) with the CD and name those missing or changed\n"
     "  /REPAIR        the same, then copy those files again from the CD\n"
+    "  /REPORT=file   with /VERIFY or /REPAIR: also write the files found missing\n"
+    "                 or changed to file (a DOS path), one a line\n"
     "\n"
     "Ctrl+C, SIGTERM or SIGHUP cancels an unattended installation and rolls it\n"
     "back; on the screen they and the window's close button are the panel's Exit.\n"
@@ -324,7 +326,7 @@ int main(int argc, char** argv) {
     initSettings();
     if (host_getcwd(sourcePath, sizeof sourcePath) != HOST_OK) sourcePath[0] = '\0';
     int status = !takeProductLock(true) ? UNATTENDED_FAILED
-                 : options.verify       ? verifyInstall(options.verify == 2)
+                 : options.verify       ? verifyInstall(options.verify == 2, options.report)
                                         : unattendedInstall(&options);
     settingsClose();
     db_exit();

@@ -201,6 +201,10 @@ int copyUninstallToWindows(void);
 // PANEL_DONE, PANEL_QUIT after a roll-back, PANEL_NO_BOX when the box cannot
 // be made.
 int panelFinish(void);
+// The finish panel's text: [AllDone] Message, or with failed items
+// ErrNotInstalled with their number (ErrNotInstalledOne for one, when the
+// script has it; plain English texts when it has neither).
+void finishMessage(int failed, char* message, size_t size);
 
 // ---- Text panels -------------------------------------------------------------------
 

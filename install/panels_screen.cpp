@@ -22,10 +22,15 @@
 //   moved by a key, a click, type-ahead or a scroll button (the list reports
 //   some of those only after a pause), so Next always checks the drives that
 //   are on the screen.
+// - The folder's caret is drawn only while the folder has the focus: the
+//   box's routine draws it on each pass, and the loop shows the text again
+//   without it once the focus has gone, so a frozen caret never stands
+//   beside a yellow frame elsewhere.
 // - Shift+Tab arrives either as Tab with a shift key held or as its own
 //   code (0x10F); both move the focus back.
 // - The finish panel does not claim success when something failed: it shows
-//   [Strings] ErrNotInstalled with the number of items instead of
+//   [Strings] ErrNotInstalled with the number of items (ErrNotInstalledOne
+//   for one item, when the CD has it) instead of
 //   [AllDone] Message, and after OK asks RollBackStr; yes removes what was
 //   installed (rollBackInstall) and the panel returns PANEL_QUIT, so no end
 //   program runs. A CD without these texts gets plain English ones.
@@ -126,6 +131,11 @@ int doTypesInput(int key) {
 int doDriveInput(int key) {
     processScrollInput(0, ldDrives, key, 1);
     return 1;
+}
+
+bool folderHasFocus() {
+    const char* name = getCurrentControlName();
+    return editRegion > 0 && name && std::strcmp(name, "Editbox") == 0;
 }
 
 int doEditBoxInput(int key) {
@@ -328,6 +338,7 @@ int panelInstall(void) {
     setControlFocus(0);
     windowDraw();
 
+    bool caretDrawn = false; // the folder's routine ran on the last pass
     while (currentState == 0) {
         int code = getInput();
         if (code == INPUT_KEY_ESC || code == INPUT_KEY_ALT_X || code == INPUT_KEY_ALT_F4 ||
@@ -340,6 +351,12 @@ int panelInstall(void) {
         else if (code == INPUT_KEY_TAB)
             setNextControl();
         if (currentState == 0) processControlInput(code);
+        // The caret goes with the focus: once the focus has left the folder
+        // (Tab, the arrows or a click), its text is shown again without it.
+        const bool inFolder = folderHasFocus();
+        if (caretDrawn && !inFolder && currentState == 0)
+            winUpdateBackgroundTextInputRegion(editRegion, &BTIR);
+        caretDrawn = inFolder;
         if (code == -1) block_for_tocks(1);
     }
     releaseInstallPanel();
@@ -353,6 +370,36 @@ namespace {
 constexpr int kFinishW = 360, kFinishH = 200;
 
 } // namespace
+
+void finishMessage(int failed, char* message, size_t size) {
+    if (failed <= 0) {
+        char* text = nullptr;
+        cfgGetString(&settings, "AllDone", "Message", &text);
+        std::snprintf(message, size, "%s", text ? text : "");
+        convertNewLines(message, static_cast<int>(std::strlen(message)));
+        return;
+    }
+    // A CD's plural text stands in for its missing singular (the CD's
+    // language over the installer's English).
+    const char* many =
+        getStringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
+                                    "during the installation name them.");
+    const char* one = std::strcmp(getStringOr("ErrNotInstalled", ""), "") != 0
+                          ? many
+                          : "1 item could not be installed.\nThe message shown during the "
+                            "installation names it.";
+    const char* format = failed == 1 ? getStringOr("ErrNotInstalledOne", one) : many;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    if (formatFits(format, "i"))
+        std::snprintf(message, size, format, failed);
+    else if (formatFits(format, ""))
+        std::snprintf(message, size, format);
+    else
+        std::snprintf(message, size, "%s", format);
+#pragma GCC diagnostic pop
+}
 
 int panelFinish(void) {
     currentState = 0;
@@ -381,23 +428,7 @@ int panelFinish(void) {
 
     const int failed = installFailures();
     char message[1024];
-    if (failed > 0) {
-        const char* format =
-            getStringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
-                                           "during the installation name them.");
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        if (formatFits(format, "i"))
-            std::snprintf(message, sizeof message, format, failed);
-        else
-            std::snprintf(message, sizeof message, "%s", format);
-#pragma GCC diagnostic pop
-    } else {
-        char* text = nullptr;
-        cfgGetString(&settings, "AllDone", "Message", &text);
-        std::snprintf(message, sizeof message, "%s", text ? text : "");
-        convertNewLines(message, static_cast<int>(std::strlen(message)));
-    }
+    finishMessage(failed, message, sizeof message);
     windowWrapLine(windowGetPYXID(), message, kFinishW - 20, kFinishH - 20, 10, 10,
                    RGB2Index(RGB_WHITE) | TEXT_NO_FILL | TEXT_SHADOW, JUSTIFY_LEFT);
     if (mouse_hidden()) mouse_show();

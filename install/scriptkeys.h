@@ -110,8 +110,9 @@ struct ScriptString {
                                  // the one text read directly
     const char* needs = nullptr; // needed only by a script with one of these
                                  // sections (comma list); null: always
-    bool builtIn = false;        // setup has a default text of its own: a script
-                                 // may leave it out
+    bool optional = false;       // a script may leave it out: setup then shows
+                                 // another text in its place (its own default,
+                                 // see its row)
 };
 
 inline constexpr ScriptString kScriptStrings[] = {
@@ -152,6 +153,7 @@ inline constexpr ScriptString kScriptStrings[] = {
     {"ErrFindUninstLog", "s", SS_MESSAGE, true},
     {"ErrDeinstall", "", SS_MESSAGE, true},
     {"ErrNotInstalled", "i", SS_SCREEN, true},
+    {"ErrNotInstalledOne", "i|", SS_SCREEN, true, nullptr, true},
     {"RollBackStr", nullptr, SS_QUESTION, true},
     {"ButtonAccept", nullptr, SS_SCREEN, true, "License"},
     {"ButtonDecline", nullptr, SS_SCREEN, true, "License"},

@@ -95,6 +95,12 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
                 return usage(error, size, "the name after /TYPE= is too long");
             std::snprintf(o->type, sizeof o->type, "%s", v);
             haveType = true;
+        } else if ((v = switchValue(a, "/REPORT="))) {
+            if (o->report[0]) return usage(error, size, "/REPORT= is given twice");
+            if (!*v) return usage(error, size, "/REPORT= needs a file");
+            if (std::strlen(v) >= sizeof o->report)
+                return usage(error, size, "the file after /REPORT= is too long");
+            std::snprintf(o->report, sizeof o->report, "%s", v);
         } else if ((v = switchValue(a, "/D="))) {
             // The rest of the line is the path, spaces and all.
             std::string path = v;
@@ -113,6 +119,8 @@ int unattendedParse(int argc, char** argv, UnattendedOptions* o, char* error, si
         return usage(error, size,
                      std::string(o->verify == 1 ? "/VERIFY" : "/REPAIR") +
                          " takes no other switch (it checks the installation this CD made)");
+    if (o->report[0] && !o->verify)
+        return usage(error, size, "/REPORT= is for /VERIFY and /REPAIR");
     if ((haveType || haveDir) && !o->silent && !o->help && !o->version)
         return usage(error, size, "/TYPE= and /D= are for an unattended install: add /S");
     if (o->overwrite && !o->silent && !o->help && !o->version)

@@ -30,23 +30,24 @@ enum {
 };
 
 struct UnattendedOptions {
-    int silent;               // /S given
-    int verify;               // 1 /VERIFY, 2 /REPAIR (install/verify), 0 neither
-    int help, version;        // --help (-h, /?), --version
-    int acceptLicense;        // /ACCEPTLICENSE: the script's licence is accepted
-    int overwrite;            // /OVERWRITE: files this product did not install may be
-                              // replaced (kept aside; the uninstall puts them back)
-    char type[INST_NAME_LEN]; // /TYPE=name, "" for the first type
-    char dir[INST_PATH_LEN];  // /D=path, "" for [Install] DefaultDirectory
+    int silent;                 // /S given
+    int verify;                 // 1 /VERIFY, 2 /REPAIR (install/verify), 0 neither
+    int help, version;          // --help (-h, /?), --version
+    int acceptLicense;          // /ACCEPTLICENSE: the script's licence is accepted
+    int overwrite;              // /OVERWRITE: files this product did not install may be
+                                // replaced (kept aside; the uninstall puts them back)
+    char report[INST_PATH_LEN]; // /REPORT=file with /VERIFY or /REPAIR, "" for none
+    char type[INST_NAME_LEN];   // /TYPE=name, "" for the first type
+    char dir[INST_PATH_LEN];    // /D=path, "" for [Install] DefaultDirectory
 };
 
 // Reads setup's arguments (argv[1] on). Switches are /S, /ACCEPTLICENSE, /OVERWRITE,
-// /TYPE=name, /D=path, and /VERIFY or /REPAIR alone (their names in any case); /D= comes last and
-// its path runs to the end of the line, spaces included (each run of spaces between arguments
-// counts as one; quote a path with two spaces in a row). 1, or 0 with a one-line reason in error
-// for a usage error (an unknown argument, a switch twice, an empty or too long value, /TYPE, /D,
-// /ACCEPTLICENSE or /OVERWRITE without /S, /VERIFY
-// or /REPAIR with another switch).
+// /TYPE=name, /D=path, and /VERIFY or /REPAIR alone or with /REPORT=file (their names in any
+// case); /D= comes last and its path runs to the end of the line, spaces included (each run of
+// spaces between arguments counts as one; quote a path with two spaces in a row). 1, or 0 with a
+// one-line reason in error for a usage error (an unknown argument, a switch twice, an empty or
+// too long value, /TYPE, /D, /ACCEPTLICENSE or /OVERWRITE without /S, /VERIFY or /REPAIR with
+// another switch).
 int unattendedParse(int argc, char** argv, UnattendedOptions* out, char* error, size_t errorSize);
 
 // A line on standard output (a progress bar on the line is ended first);

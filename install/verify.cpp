@@ -250,7 +250,22 @@ std::string count(size_t n, const char* one, const char* many) {
 
 // ---- The run ------------------------------------------------------------------------------------
 
-int verifyInstall(int repair) {
+namespace {
+
+// The report of /REPORT=: the DOS paths of the files found missing or
+// changed, one a line.
+void writeReport(const char* report, const std::vector<Checked>& files) {
+    if (!report || !*report) return;
+    std::string text;
+    for (const Checked& c : files)
+        if (c.state == FILE_MISSING || c.state == FILE_CHANGED) text += c.dos + "\r\n";
+    if (host_write_file(report, text.data(), text.size()) != HOST_OK)
+        unattendedMessage((std::string("the report ") + report + " could not be written").c_str());
+}
+
+} // namespace
+
+int verifyInstall(int repair, const char* report) {
     instMessageFunc oldMessage = instSetMessageFunc(unattendedMessage);
     const InstallUi* oldUi = panelsSetUi(&installUnattendedUi);
     auto finish = [&](int status) {
@@ -344,6 +359,7 @@ int verifyInstall(int repair) {
         }
     }
 
+    writeReport(report, files);
     if (!repair) {
         if (different == 0 && errors == 0) {
             unattendedOut(

@@ -41,4 +41,9 @@ int verifyFindLog(char* out, size_t size);
 
 // Checks (repair 0) or repairs (repair 1) the installation of the loaded
 // script (initSettings; sourcePath is the CD's folder). Returns VERIFY_*.
-int verifyInstall(int repair);
+// With a report file (a DOS path, /REPORT=; null or "": none) the run also
+// writes there the files it found missing or changed, one DOS path a line
+// in the order checked (an empty file when there are none), for a caller
+// that names them to the player; a report that cannot be written is said on
+// standard error and changes nothing else.
+int verifyInstall(int repair, const char* report = nullptr);

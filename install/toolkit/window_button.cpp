@@ -28,6 +28,9 @@
 //   (win_button_winID), as the left ones do.
 // - windowDeleteButton returns 1 for a window without buttons, whatever
 //   name it is given; a name the window's buttons do not have gives 0.
+// - A mask given with windowAddButtonMask stays the button's hit mask
+//   through labels and new artwork; only a transparent button without one
+//   takes its normal image (whose index-0 pixels take no clicks).
 // - resizeWindow stretches a button's private mask with its images (a mask
 //   of the old size would be read past its end), and registers the right
 //   button again when the button had a right callback.
@@ -157,10 +160,20 @@ int redrawButton(WindowButton* button) {
 
 namespace {
 
-// After new artwork: the normal image is the hit mask of a transparent
-// button again, and pyx draws the new images.
+// The hit mask pyx reads: the button's own mask when it has one (a label or
+// new artwork never replaces it), else the normal image of a transparent
+// button, else none (the whole rectangle).
+void windowRegisterButtonMask(const WindowButton& b) {
+    if (b.maskImage)
+        win_register_button_mask(b.id, b.maskImage);
+    else if (b.flags & BUTTON_TRANSPARENT)
+        win_register_button_mask(b.id, b.upImage);
+}
+
+// After new artwork: the mask follows the new normal image unless the
+// button has a mask of its own, and pyx draws the new images.
 void artworkChanged(WindowButton* b) {
-    if (b->flags & BUTTON_TRANSPARENT) win_register_button_mask(b->id, b->upImage);
+    windowRegisterButtonMask(*b);
     redrawButton(b);
 }
 
@@ -285,7 +298,7 @@ int windowAddButton(const char* name, int x, int y, int width, int height, int f
     }
     registerHandlers(*b);
     windowSetButtonFlag(name, 1);
-    if (flags & BUTTON_TRANSPARENT) win_register_button_mask(b->id, b->upImage);
+    windowRegisterButtonMask(*b);
     return 1;
 }
 
@@ -444,10 +457,7 @@ void windowMoveButtons(ManagedWindow* w, int newId, int oldW, int oldH) {
                                    b.hoverImage, b.flags);
         if (b.id == -1) continue;
         registerHandlers(b);
-        if (b.maskImage)
-            win_register_button_mask(b.id, b.maskImage);
-        else if (b.flags & BUTTON_TRANSPARENT)
-            win_register_button_mask(b.id, b.upImage);
+        windowRegisterButtonMask(b);
         if (b.rightFunc)
             win_register_right_button(b.id, -1, -1, doRightButtonPress, doRightButtonRelease);
     }

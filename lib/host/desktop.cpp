@@ -325,10 +325,30 @@ int host_desktop_target_kind(const char* target_dos) {
 
 // ---- Entry text ----------------------------------------------------------------------------
 
+namespace {
+
+// Whether text holds part, ASCII letters compared without case.
+bool contains_ieq(const std::string& text, const std::string& part) {
+    if (part.size() > text.size()) return false;
+    for (size_t i = 0; i + part.size() <= text.size(); i++)
+        if (host_ieq_n(text.c_str() + i, part.c_str(), part.size())) return true;
+    return false;
+}
+
+// The menu's text of an entry: the shortcut's, with the product's name
+// before it unless it names the product already.
+std::string menu_name(const HostDesktopEntry& e) {
+    std::string name = host_text_utf8(e.name), product = host_text_utf8(e.product);
+    if (name.empty() || product.empty() || contains_ieq(name, product)) return name;
+    return product + " - " + name;
+}
+
+} // namespace
+
 int host_desktop_entry_text(const HostDesktopEntry* e, std::string* out) {
     if (!e || !e->target || !out) return HOST_EINVAL;
     out->clear();
-    std::string name = host_text_utf8(e->name);
+    std::string name = menu_name(*e);
     if (name.empty() || !writable(name)) return HOST_EINVAL;
 
     std::string target;

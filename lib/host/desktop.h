@@ -26,7 +26,10 @@
 //
 // What an entry holds (freedesktop desktop entries of version 1.4, the newest
 // that desktop-file-validate of Debian 12 knows; nothing later is used):
-//   Type=Application, Version=1.4, Name (the shortcut's text in UTF-8),
+//   Type=Application, Version=1.4, Name (the shortcut's text in UTF-8; one
+//   that does not already name the product, ASCII letters compared without
+//   case, gets the product's name before it: "Demo Game - Read Me", so the
+//   menu tells one game's "Read Me" from another's),
 //   Exec, TryExec (programs), Path (the working folder), Icon,
 //   Terminal=false, Categories=Game;
 // Exec starts the target the way the launcher starts a program (host_run's
@@ -105,6 +108,7 @@ struct HostDesktopEntry {
     const char* workdir; // DOS path of its working folder; null or "": the target's folder
     const char* icon;    // icon name; null or "": the theme's icon for the kind
                          // ("applications-games" or "text-x-generic")
+    const char* product = nullptr; // the product's name; null or "": none (see Name)
 };
 
 // The text of the entry's file. HOST_ENOENT when the target or the folder is

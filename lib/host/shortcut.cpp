@@ -7,6 +7,7 @@
 #include "lib/host/shortcut.h"
 #include "lib/host/host.h"
 #include "lib/host/internal.h"
+#include "lib/host/text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -80,9 +81,27 @@ std::string relative_path(const char* target, const char* lnk) {
     return r;
 }
 
-void put_string(std::vector<unsigned char>& b, const std::string& s) {
-    put16(b, (uint32_t)s.size());
-    b.insert(b.end(), s.begin(), s.end());
+void put_string(std::vector<unsigned char>& b, const std::string& s, bool unicode) {
+    if (!unicode) {
+        put16(b, (uint32_t)s.size());
+        b.insert(b.end(), s.begin(), s.end());
+        return;
+    }
+    std::u16string w = host_text_utf16(s.c_str());
+    put16(b, (uint32_t)w.size());
+    for (char16_t c : w) put16(b, c);
+}
+
+// Unicode strings when the texts are UTF-8 with a character beyond ASCII;
+// otherwise 8-bit strings holding the bytes given (see shortcut.h).
+bool wants_unicode(const HostShortcut& s, const std::string& rel) {
+    bool wide = false;
+    for (const char* t : {s.target, s.workdir, s.description, s.arguments, s.icon, rel.c_str()}) {
+        const size_t n = strlen(t);
+        if (!host_text_is_utf8(t, n)) return false;
+        for (size_t i = 0; i < n; i++) wide = wide || (unsigned char)t[i] >= 0x80;
+    }
+    return wide;
 }
 
 // ---------------------------------------------------------------------------
@@ -175,6 +194,8 @@ long host_lnk_build(const HostShortcut* s, const char* lnk_dos, unsigned char* o
     if (s->workdir[0]) flags |= HasWorkingDir;
     if (s->arguments[0]) flags |= HasArguments;
     if (s->icon[0]) flags |= HasIconLocation;
+    const bool unicode = wants_unicode(*s, rel);
+    if (unicode) flags |= IsUnicode;
 
     uint32_t attrs = kAttrNormal, size = 0;
     std::string native;
@@ -205,31 +226,46 @@ long host_lnk_build(const HostShortcut* s, const char* lnk_dos, unsigned char* o
     put32(b, 0);
     put32(b, 0);
 
-    // LinkInfo: header, VolumeID (fixed drive, empty label), base path, suffix.
-    size_t target_len = strlen(s->target);
-    constexpr uint32_t info_header = 0x1C, volume_size = 17;
-    uint32_t base_off = info_header + volume_size;
-    uint32_t suffix_off = base_off + (uint32_t)target_len + 1;
-    put32(b, suffix_off + 1);
+    // LinkInfo: header, VolumeID (fixed drive, empty label), base path,
+    // suffix; with Unicode strings the header grows by the offsets of the
+    // wide base path and suffix, which follow the 8-bit ones.
+    const std::string base = unicode ? host_text_cp1252(s->target) : std::string(s->target);
+    const std::u16string wbase = unicode ? host_text_utf16(s->target) : std::u16string();
+    const uint32_t info_header = unicode ? 0x24 : 0x1C, volume_size = 17;
+    const uint32_t base_off = info_header + volume_size;
+    const uint32_t suffix_off = base_off + (uint32_t)base.size() + 1;
+    const uint32_t wbase_off = suffix_off + 1;
+    const uint32_t wsuffix_off = wbase_off + 2 * (uint32_t)wbase.size() + 2;
+    put32(b, unicode ? wsuffix_off + 2 : suffix_off + 1);
     put32(b, info_header);
     put32(b, kVolumeIDAndLocalBasePath);
     put32(b, info_header);
     put32(b, base_off);
     put32(b, 0);
     put32(b, suffix_off);
+    if (unicode) {
+        put32(b, wbase_off);
+        put32(b, wsuffix_off);
+    }
     put32(b, volume_size);
     put32(b, kDriveFixed);
     put32(b, 0); // serial number
     put32(b, 0x10);
     b.push_back(0);
-    b.insert(b.end(), s->target, s->target + target_len + 1);
+    b.insert(b.end(), base.begin(), base.end());
     b.push_back(0);
+    b.push_back(0);
+    if (unicode) {
+        for (char16_t c : wbase) put16(b, c);
+        put16(b, 0);
+        put16(b, 0);
+    }
 
-    if (flags & HasName) put_string(b, s->description);
-    if (flags & HasRelativePath) put_string(b, rel);
-    if (flags & HasWorkingDir) put_string(b, s->workdir);
-    if (flags & HasArguments) put_string(b, s->arguments);
-    if (flags & HasIconLocation) put_string(b, s->icon);
+    if (flags & HasName) put_string(b, s->description, unicode);
+    if (flags & HasRelativePath) put_string(b, rel, unicode);
+    if (flags & HasWorkingDir) put_string(b, s->workdir, unicode);
+    if (flags & HasArguments) put_string(b, s->arguments, unicode);
+    if (flags & HasIconLocation) put_string(b, s->icon, unicode);
     put32(b, 0); // terminal block
 
     if (!out || b.size() > cap) return HOST_ERANGE;
@@ -239,8 +275,9 @@ long host_lnk_build(const HostShortcut* s, const char* lnk_dos, unsigned char* o
 
 int host_lnk_write(const char* lnk_dos, const HostShortcut* s) {
     if (host_init() != HOST_OK) return HOST_EFAIL;
-    unsigned char buf[8 * HOST_LNK_TEXT];
-    long n = host_lnk_build(s, lnk_dos, buf, sizeof buf);
+    std::vector<unsigned char> bytes(16 * HOST_LNK_TEXT); // room for every text in UTF-16
+    unsigned char* buf = bytes.data();
+    long n = host_lnk_build(s, lnk_dos, buf, bytes.size());
     if (n < 0) return (int)n;
     // A new file renamed into place: a link planted at the name is replaced,
     // not written through, and a failed write leaves the old shortcut.

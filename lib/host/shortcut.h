@@ -14,19 +14,26 @@
 //     ShowCommand, HotKey 0.
 //   LinkInfo (HasLinkInfo) with VolumeIDAndLocalBasePath: a VolumeID for a
 //     fixed drive with an empty label, the LocalBasePath (the target's DOS
-//     path) and an empty CommonPathSuffix.
-//   StringData, counted 8-bit strings (IsUnicode clear), in the format's
-//     order: NAME_STRING (the description), RELATIVE_PATH (the target
-//     relative to the folder of the .lnk, when both are on the same drive),
-//     WORKING_DIR, COMMAND_LINE_ARGUMENTS, ICON_LOCATION, each only when set.
+//     path) and an empty CommonPathSuffix; with Unicode strings also their
+//     wide forms (LinkInfoHeaderSize 0x24).
+//   StringData, counted strings in the format's order: NAME_STRING (the
+//     description), RELATIVE_PATH (the target relative to the folder of the
+//     .lnk, when both are on the same drive), WORKING_DIR,
+//     COMMAND_LINE_ARGUMENTS, ICON_LOCATION, each only when set.
 //   The terminal ExtraData block (four zero bytes).
 // There is no LinkTargetIDList: Windows resolves the link through LinkInfo.
-// Strings are stored as the bytes given (the system's code page).
+// Texts that are UTF-8 with a character beyond ASCII (a folder typed on the
+// command line, "C:\Spiele Ä") are stored in the Unicode form: IsUnicode
+// set, StringData in UTF-16LE, and beside the 8-bit LocalBasePath (in
+// Windows-1252, '?' where it has no character) its UTF-16 form. Any other
+// texts (ASCII, or the bytes of the CD's code page) are 8-bit strings, the
+// bytes as given: what a reader takes for the system's code page.
 //
 // The reader accepts what Windows itself writes too: an IDList (skipped),
 // LinkInfo with the Unicode offsets or a network part (the local base path
 // and the common path suffix are joined), Unicode StringData (UTF-16LE, read
-// back as UTF-8), and any ExtraData (ignored). Every size and offset is
+// back as UTF-8; 8-bit strings come back as the bytes stored), and any
+// ExtraData (ignored). Every size and offset is
 // checked against the bytes read; a file that does not fit is HOST_EBADFILE.
 //
 // Show commands: the format knows SW_SHOWNORMAL 1, SW_SHOWMAXIMIZED 3 and

@@ -148,18 +148,53 @@ std::string host_text_utf8(const char* text) {
     return out;
 }
 
-std::string host_text_terminal(const char* text) {
-    std::string utf8 = host_text_utf8(text);
-    std::string out;
-    out.reserve(utf8.size());
+namespace {
+
+// Each code point of a text as host_text_utf8 reads it.
+template <class F> void each_char(const char* text, F&& put) {
+    const std::string utf8 = host_text_utf8(text);
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     for (size_t i = 0; i < utf8.size();) {
         char32_t c = kReplacement;
         size_t len = decode(p + i, utf8.size() - i, &c);
         i += len ? len : 1; // always valid here; the guard keeps the loop finite
+        put(c);
+    }
+}
+
+} // namespace
+
+std::u16string host_text_utf16(const char* text) {
+    std::u16string out;
+    each_char(text, [&](char32_t c) {
+        if (c < 0x10000) {
+            out += char16_t(c);
+        } else {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    });
+    return out;
+}
+
+std::string host_text_cp1252(const char* text) {
+    std::string out;
+    each_char(text, [&](char32_t c) {
+        char byte = '?';
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) byte = char(c);
+        for (int i = 0; i < 32; i++)
+            if (kHigh[i] && kHigh[i] == c) byte = char(0x80 + i);
+        out += byte;
+    });
+    return out;
+}
+
+std::string host_text_terminal(const char* text) {
+    std::string out;
+    each_char(text, [&](char32_t c) {
         bool control = (c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c <= 0x9F);
         put_utf8(out, control ? kReplacement : c);
-    }
+    });
     return out;
 }
 

@@ -6,7 +6,7 @@
 // and the debugger output. The programs above pass their texts as they are.
 //
 // Index
-//   conversion ........ host_text_utf8, host_text_is_utf8
+//   conversion ........ host_text_utf8, host_text_is_utf8, host_text_utf16, host_text_cp1252
 //   showing ........... host_text_terminal, host_text_quoted, host_text_wrap
 //   the user's terminal  host_error_line
 //   debugger output ... host_debug_switch, host_debug_enabled, host_debug_output,
@@ -33,6 +33,11 @@ std::string host_text_utf8(const char* text);
 // Whether size bytes are valid UTF-8: no overlong forms, no surrogates,
 // nothing past U+10FFFF, no sequence cut short.
 bool host_text_is_utf8(const char* text, size_t size);
+// The text, read as host_text_utf8 reads it, in UTF-16 (files in Windows
+// formats that store wide strings), and in Windows-1252 with '?' for every
+// character that code page lacks (their 8-bit fields).
+std::u16string host_text_utf16(const char* text);
+std::string host_text_cp1252(const char* text);
 
 // host_text_utf8 made safe for a terminal or a log: control characters other
 // than tab and newline (C0, DEL and the C1 range) become U+FFFD, so a text

@@ -253,3 +253,12 @@ int host_msgbox(const char* caption, const char* text, int flags) {
     video_drop_key_presses();
     return answer;
 }
+
+int host_box_answer(const char* caption, int flags) {
+    if (video_current() != &video_headless_backend) return 0;
+    return video_headless_box_answer(host_text_utf8(caption).c_str(), flags);
+}
+void host_box_answered(const char* caption, const char* text, int answer) {
+    if (video_current() != &video_headless_backend) return;
+    video_headless_box_line(host_text_utf8(caption).c_str(), host_text_utf8(text).c_str(), answer);
+}

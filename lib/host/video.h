@@ -43,7 +43,8 @@
 //   press X Y [right] move there and press and hold (one poll)
 //   release X Y [right] move there and release (one poll)
 //   wait N           N polls with no input
-//   answer yes|no|ok the answer to the next system message box
+//   answer yes|no|ok the answer to the next message box, the system's
+//                    (host_msgbox) or the program's own (host_box_answer)
 //   shot FILE.png    writes the screen as it stands as a PNG
 //   blur / focus     the program loses / gets back the activation (one poll)
 //   lose             the display surface is lost before the next lock
@@ -203,6 +204,17 @@ enum { HOST_ID_OK = 1, HOST_ID_CANCEL = 2, HOST_ID_YES = 6, HOST_ID_NO = 7 };
 // QV_TRANSCRIPT. The key presses (and on sdl the clicks) that were waiting
 // or arrived while it was open are dropped. Returns one of HOST_ID_*.
 int host_msgbox(const char* caption, const char* text, int flags);
+// A box the program draws with its own window system (its message and
+// question boxes), for scripted runs. host_box_answer, asked by such a box
+// once it is drawn and before each of its polls: headless, the answer
+// (HOST_ID_*) of an "answer" line due for a box of these flags, taken as
+// host_msgbox takes one (a box with one button takes only "ok"), or 0 when
+// none is due and the box goes on with its own keys and buttons; an answer
+// that fits no button stops the run. sdl: 0. host_box_answered:
+// headless, writes the box and the answer it got to the transcript as
+// host_msgbox does; sdl: nothing.
+int host_box_answer(const char* caption, int flags);
+void host_box_answered(const char* caption, const char* text, int answer);
 
 // ---- program identity ---------------------------------------------------
 

@@ -60,6 +60,10 @@ void sound_free(sound_pcm* pcm);
 
 // The headless transcript (QV_TRANSCRIPT): one line, already formatted.
 void video_transcript(const char* line);
+// The headless backend's side of host_box_answer, and the transcript line
+// of a box (UTF-8 texts) with its answer.
+int video_headless_box_answer(const char* caption, int flags);
+void video_headless_box_line(const char* caption, const char* text, int answer);
 
 // A program started under the headless input script takes over the rest of
 // it (video_headless.cpp): host_run calls video_script_hand_down in the

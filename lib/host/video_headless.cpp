@@ -18,6 +18,11 @@
 //   when the script is used up. A yes/no or OK/Cancel box without an
 //   answer, or an answer that fits no button of the box, stops the run with
 //   an error, so a script never goes on by chance.
+// - A box the program draws itself (host_box_answer, asked before each of
+//   its polls) takes a due answer by the same rule; without one it is left
+//   to the keys and clicks of the script, so it never stops the run for
+//   want of an answer line, and an answer line the script reaches while it
+//   waits is its answer.
 // - The run stops with exit status 3 on such errors and when the program
 //   keeps polling after the script is used up.
 // - A program started by this one (host_run) takes over the rest of the
@@ -401,11 +406,12 @@ void sleep_ms(uint32_t ms) {
     S.now += ms ? ms : 1;
 }
 
-int msgbox(const char* caption, const char* text, int flags) {
+// The answer due for a box of this kind: the first one queued, else the
+// first answer line among the lines that take no poll standing before the
+// box, which run now (see Decisions); 0 when none is due. A box with one
+// button takes only "ok".
+int due_answer(int kind) {
     load_script();
-    int kind = flags & 0x0F;
-    // The lines that take no poll standing before the box, up to the first
-    // answer among them, run now, when that answer is one for this box.
     if (S.answers.empty()) {
         size_t end = S.at;
         while (end < S.script.size() && instant(S.script[end]) && S.script[end].op != SCRIPT_ANSWER)
@@ -414,25 +420,33 @@ int msgbox(const char* caption, const char* text, int flags) {
             (kind != HOST_MB_OK || S.script[end].n == HOST_ID_OK))
             while (S.at <= end) run_instant(S.script[S.at++]);
     }
-    int answer = 0;
-    if (kind == HOST_MB_OK && (S.answers.empty() || S.answers.front() != HOST_ID_OK)) {
-        answer = HOST_ID_OK; // one button: no answer needed, none taken
-    } else if (!S.answers.empty()) {
-        answer = S.answers.front();
-        S.answers.pop_front();
-    } else {
-        stop_run("the message box " + host_text_quoted(caption) + " " + host_text_quoted(text) +
-                 " needs an answer line in the script");
-    }
+    if (S.answers.empty() || (kind == HOST_MB_OK && S.answers.front() != HOST_ID_OK)) return 0;
+    int answer = S.answers.front();
+    S.answers.pop_front();
+    return answer;
+}
+
+// Stops the run when the answer fits no button of the box.
+void check_fits(int kind, int answer, const char* caption) {
     bool fits = (kind == HOST_MB_OK && answer == HOST_ID_OK) ||
                 (kind == HOST_MB_OKCANCEL && (answer == HOST_ID_OK || answer == HOST_ID_CANCEL)) ||
                 (kind == HOST_MB_YESNO && (answer == HOST_ID_YES || answer == HOST_ID_NO));
     if (!fits)
         stop_run(std::string("the answer ") + answer_name(answer) + " fits no button of the box " +
                  host_text_quoted(caption));
-    std::string line = "box " + host_text_quoted(caption) + " " + host_text_quoted(text) + " -> " +
-                       answer_name(answer);
-    video_transcript(line.c_str());
+}
+
+int msgbox(const char* caption, const char* text, int flags) {
+    int kind = flags & 0x0F;
+    int answer = due_answer(kind);
+    if (answer == 0 && kind == HOST_MB_OK) {
+        answer = HOST_ID_OK; // one button: no answer needed, none taken
+    } else if (answer == 0) {
+        stop_run("the message box " + host_text_quoted(caption) + " " + host_text_quoted(text) +
+                 " needs an answer line in the script");
+    }
+    check_fits(kind, answer, caption);
+    video_headless_box_line(caption, text, answer);
     return answer;
 }
 
@@ -476,6 +490,18 @@ int video_headless_script(const char* text, char* err, size_t errsize) {
         return VIDEO_EFAIL;
     }
     return VIDEO_OK;
+}
+
+int video_headless_box_answer(const char* caption, int flags) {
+    int answer = due_answer(flags & 0x0F);
+    if (answer != 0) check_fits(flags & 0x0F, answer, caption);
+    return answer;
+}
+
+void video_headless_box_line(const char* caption, const char* text, int answer) {
+    std::string line = "box " + host_text_quoted(caption) + " " + host_text_quoted(text) + " -> " +
+                       answer_name(answer);
+    video_transcript(line.c_str());
 }
 
 void video_headless_set_limit(int polls) {

@@ -282,7 +282,9 @@ int win_register_text_button(int win, int x, int y, int enter_code, int exit_cod
         buf_fill(down, bw, bh, bw, c);
     }
     lighten_buf(up, bw, bh, bw);
-    const int label = scheme_index(3) | TEXT_SHADOW;
+    // Scheme colour 3 unless it does not read on the face (text_readable_color).
+    const int label =
+        text_readable_color(scheme_index(3) | TEXT_SHADOW, up, bw, rect{8, 3, bw - 9, 3 + th - 1});
     const int light = scheme_index(1), dark = scheme_index(2), black = colorTable[0];
     text_to_buf(up + 3 * bw + 8, text, bw - 8, bw, label);
     draw_shaded_box(up, bw, 2, 2, bw - 3, bh - 3, light, dark);

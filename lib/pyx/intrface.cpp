@@ -18,11 +18,23 @@
 //   box taller than the screen are left out. Without this a long path in an
 //   error message would make the box wider than the screen, the window
 //   would be refused, and the user would see nothing at all.
+// - A box's text reads on it whatever colour the caller asked for
+//   (text_readable_color): the installer's copy messages and questions ask
+//   for scheme colour 3, light grey on the grey of scheme colour 0 (about
+//   3 : 1), and get white. The caller's flags (shadow, no fill) stay.
+// - The message box also ends on Enter and space, the keys that press the
+//   only button of a box everywhere else.
+// - Both boxes are a scripted run's boxes too (host_box_answer): an
+//   "answer" line due once they are drawn, or reached by the script while
+//   they wait (after a "wait", say), answers them, and each is written to
+//   the transcript with the window's title as its caption, whatever
+//   answered it.
 // - A timed message whose window cannot be made gives its row back.
 // - Clicking a timed message removes it on the release of the left button,
 //   like any button; the press does nothing.
 #include "lib/pyx/intrface.h"
 
+#include "lib/host/video.h"
 #include "lib/pyx/button.h"
 #include "lib/pyx/grbuf.h"
 #include "lib/pyx/input.h"
@@ -30,6 +42,7 @@
 #include "lib/pyx/pyx.h"
 #include "lib/pyx/svga.h"
 #include "lib/pyx/text.h"
+#include "lib/pyx/winmain.h"
 
 #include <cstring>
 
@@ -129,8 +142,9 @@ int modal_box(const char* text, int x, int y, int color, int min_width, const bo
     int id = win_add(x, y, w, h, COLOR_WINDOW_DEFAULT, WINDOW_MOVE_ON_TOP | WINDOW_MODAL);
     if (id == -1) return -1;
     win_border(id);
-    const int c = PYX_resolve_color(color);
     unsigned char* buf = win_get_buf(id);
+    const int c = text_readable_color(PYX_resolve_color(color), buf, w,
+                                      rect{16, 8, w - 17, 8 + lines.count * th - 1});
     const char* line = lines.text;
     for (int i = 0; i < lines.count; i++) {
         text_to_buf(buf + ptrdiff_t(8 + i * th) * w + 16, line, w - 32, w, c);
@@ -149,8 +163,13 @@ int win_msg(const char* text, int x, int y, int color) {
     static const box_button done[] = {{"Done", -32, 27}};
     int id = modal_box(text, x, y, color, 80, done, 1);
     if (id == -1) return -1;
-    for (int code = 0; code != 27 && code != INPUT_KEY_CLOSE;) code = get_input();
+    while (host_box_answer(PYX95_title, HOST_MB_OK) == 0) {
+        const int code = get_input();
+        if (code == INPUT_KEY_ESC || code == INPUT_KEY_ENTER || code == INPUT_KEY_SPACE ||
+            code == INPUT_KEY_CLOSE) break;
+    }
     win_delete(id);
+    host_box_answered(PYX95_title, text, HOST_ID_OK);
     return 0;
 }
 
@@ -160,6 +179,10 @@ int win_yes_no(const char* question, int x, int y, int color) {
     if (id == -1) return -1;
     int answer = -1;
     while (answer == -1) {
+        if (const int scripted = host_box_answer(PYX95_title, HOST_MB_YESNO)) {
+            answer = scripted == HOST_ID_YES ? 1 : 0;
+            break;
+        }
         switch (get_input()) {
             case 27:
             case 'n':
@@ -177,6 +200,7 @@ int win_yes_no(const char* question, int x, int y, int color) {
         }
     }
     win_delete(id);
+    host_box_answered(PYX95_title, question, answer ? HOST_ID_YES : HOST_ID_NO);
     return answer;
 }
 

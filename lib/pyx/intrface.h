@@ -48,8 +48,10 @@
 #include "lib/pyx/rect.h"
 
 // The message at screen position (x, y) (moved onto the screen when it
-// would stick out); returns once the user pressed "Done" or Esc. A line
-// feed starts a new line, and a line too wide for the screen is wrapped.
+// would stick out); returns once the user pressed "Done", Esc, Enter or
+// space. A line feed starts a new line, and a line too wide for the screen
+// is wrapped. Both boxes take a scripted run's due "answer" line
+// (host_box_answer) and are written to its transcript.
 int win_msg(const char* text, int x, int y, int color);
 // The question laid out like win_msg; Esc, n, N and "No" answer 0; Enter,
 // space, y, Y and "Yes" answer 1. Other input is swallowed.

@@ -39,9 +39,11 @@
 #include "lib/color/color.h"
 #include "lib/db/db.h"
 #include "lib/pyx/memory.h"
+#include "lib/pyx/svga.h"
 
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -375,4 +377,42 @@ void PYX_text_to_buf(unsigned char* buf, const char* text, int width_limit, int 
     }
     if ((color & TEXT_UNDERLINE) && x > 0 && f->height > 0)
         std::memset(buf + (ptrdiff_t)(f->height - 1) * pitch, ink, size_t(x));
+}
+
+// ---- a readable colour ------------------------------------------------------------------
+
+namespace {
+
+// Relative luminance (sRGB, 0 to 1) of each palette entry of the screen.
+bool palette_luminance(double out[256]) {
+    const unsigned char* pal = PYX95_GetPalette();
+    if (!pal) return false;
+    auto linear = [](int v6) {
+        const double c = v6 / 63.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    for (int i = 0; i < 256; i++)
+        out[i] = 0.2126 * linear(pal[i * 3]) + 0.7152 * linear(pal[i * 3 + 1]) +
+                 0.0722 * linear(pal[i * 3 + 2]);
+    return true;
+}
+
+double contrast(double a, double b) {
+    return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05);
+}
+
+} // namespace
+
+int text_readable_color(int code, const unsigned char* buf, int pitch, const rect& area) {
+    double lum[256];
+    if (!palette_luminance(lum) || area.lrx < area.ulx || area.lry < area.uly) return code;
+    double sum = 0;
+    for (int y = area.uly; y <= area.lry; y++)
+        for (int x = area.ulx; x <= area.lrx; x++) sum += lum[buf[ptrdiff_t(y) * pitch + x]];
+    const double back = sum / double((area.lrx - area.ulx + 1) * (area.lry - area.uly + 1));
+    if (contrast(lum[code & 0xFF], back) >= 4.5) return code;
+    int best = code & 0xFF;
+    for (int i = 0; i < 256; i++)
+        if (contrast(lum[i], back) > contrast(lum[best], back)) best = i;
+    return int((unsigned(code) & 0xFFFFFF00u) | unsigned(best));
 }

@@ -16,6 +16,7 @@
 //   operations ........ PYX_text_init, PYX_text_exit, text_add_manager,
 //                       text_remove_manager, text_font, text_curr
 //   bitmap fonts ...... PYX_text_font ... PYX_text_max, PYX_text_load_font
+//   readable colour ... text_readable_color
 //
 // Results: 0 for success and -1 for failure, as the rest of the library.
 //
@@ -39,6 +40,8 @@
 // shadow copy (one row down, one column right) and the underline (on the
 // font's last row) is written.
 #pragma once
+
+#include "lib/pyx/rect.h"
 
 constexpr int TEXT_SHADOW = 0x10000;    // a black copy one pixel right and down, drawn first
 constexpr int TEXT_UNDERLINE = 0x20000; // a line on the last row under the characters drawn
@@ -147,3 +150,13 @@ int PYX_text_read_font(const text_font_source* src, text_font_info* out);
 // Releases what PYX_text_read_font took and clears the record.
 void PYX_text_free_font(text_font_info* f);
 constexpr int TEXT_FONT_LIMIT = 4096; // largest height, spacing and glyph width
+
+// ---- readable colour --------------------------------------------------------
+
+// The colour code for text drawn over area (inclusive) of buf (rows pitch
+// bytes apart): code itself when its palette index reads there, a contrast
+// ratio of 4.5 : 1 or more (the usual threshold for body text; relative
+// luminance of sRGB, as the screen's palette shows them) against the mean
+// luminance of the area's pixels; else the palette entry with the best
+// contrast against them, code's flags kept. Code unchanged without a screen.
+int text_readable_color(int code, const unsigned char* buf, int pitch, const rect& area);

@@ -493,25 +493,36 @@ TEST_F(AutorunE2E, VerifyShowsOnlyWhenInstalledAndRunsTheInstallersCheck) {
     EXPECT_TRUE(shows(s, kVerifyX, kUninstallY, "VERIFYU"));
     EXPECT_TRUE(shows(s, kButtonX, kUninstallY, "UNINSTALLU"));
     std::string here = fs::canonical(cd).string();
-    EXPECT_EQ(records(1), std::vector<std::string>{"SETUP.EXE|" + here + "|/VERIFY"});
+    const std::string check = "SETUP.EXE|" + here + "|/VERIFY|/REPORT=C:\\WINDOWS\\QVVERIFY.TXT";
+    EXPECT_EQ(records(1), std::vector<std::string>{check});
     EXPECT_EQ(boxes(),
               std::vector<std::string>{
                   R"(box "Test Game CD" "Every installed file is as it is on the CD." -> ok)"});
 
-    // Files missing or changed: the user agrees to the repair, which fails.
+    // Files missing or changed: the question names the first five the
+    // check reported and counts the rest; the user agrees to the repair,
+    // which fails.
     fs::remove(log);
     fs::remove(transcript);
     setenv("QV_ARGREC_EXIT", "1", 1);
+    setenv("QV_ARGREC_REPORT",
+           "C:\\GAMES\\X\\A|C:\\GAMES\\X\\B|C:\\GAMES\\X\\C|C:\\GAMES\\X\\D|"
+           "C:\\GAMES\\X\\E|C:\\GAMES\\X\\F|C:\\GAMES\\X\\G|",
+           1);
     ASSERT_EQ(run(click(kVerifyX, kUninstallY) + "answer yes\nkey Esc\n"), 0) << trace();
+    unsetenv("QV_ARGREC_REPORT");
     unsetenv("QV_ARGREC_EXIT");
-    EXPECT_EQ(records(2), (std::vector<std::string>{"SETUP.EXE|" + here + "|/VERIFY",
-                                                    "SETUP.EXE|" + here + "|/REPAIR"}));
+    EXPECT_EQ(records(2), (std::vector<std::string>{check, "SETUP.EXE|" + here + "|/REPAIR"}));
     auto b = boxes();
     ASSERT_EQ(b.size(), 2u);
     EXPECT_NE(b[0].find("\"Some installed files are missing or changed. Copy them again from the "
-                        "CD now?\" -> yes"),
-              std::string::npos);
+                        "CD now?\\n\\nC:\\\\GAMES\\\\X\\\\A\\n"),
+              std::string::npos)
+        << b[0];
+    EXPECT_NE(b[0].find("X\\\\E\\nand 2 more\" -> yes"), std::string::npos) << b[0];
+    EXPECT_EQ(b[0].find("X\\\\F"), std::string::npos) << b[0];
     EXPECT_NE(b[1].find("\"Some files could not be copied again."), std::string::npos) << b[1];
+    EXPECT_FALSE(fs::exists(root / "drive_c/WINDOWS/QVVERIFY.TXT")) << "the report is removed";
 }
 
 TEST_F(AutorunE2E, ButtonPicturesFromTheArchiveAndTheBuiltInOnesInstead) {

@@ -82,6 +82,30 @@ TEST_F(DesktopHost, IdsNameTheProductAndNeverCollide) {
     EXPECT_EQ(host_desktop_id("a", "b", "c", "C:\\", small, sizeof small), HOST_ERANGE);
 }
 
+// Two games' "Read Me" entries are told apart by the product's name; a
+// shortcut that names the product keeps its text.
+TEST_F(DesktopHost, NamesCarryTheProductUnlessTheyNameItAlready) {
+    write(c / "G" / "GO.EXE", "#!/bin/sh\n", true);
+    struct {
+        const char *name, *product, *shown;
+    } cases[] = {
+        {"Read Me", "Quorvale Demo", "Quorvale Demo - Read Me"},
+        {"Manual", "Other Game", "Other Game - Manual"},
+        {"Quorvale Demo Read Me", "Quorvale Demo", "Quorvale Demo Read Me"},
+        {"Play QUORVALE demo", "Quorvale Demo", "Play QUORVALE demo"},
+        {"Quorvale Demo", "Quorvale Demo", "Quorvale Demo"},
+        {"Handbuch", "Spiel \xC4", "Spiel \xC3\x84 - Handbuch"}, // the CD's code page
+        {"Read Me", "", "Read Me"},
+        {"Read Me", nullptr, "Read Me"},
+    };
+    for (const auto& k : cases) {
+        HostDesktopEntry e{k.name, "C:\\G\\GO.EXE", nullptr, nullptr, k.product};
+        std::string t;
+        ASSERT_EQ(host_desktop_entry_text(&e, &t), HOST_OK) << k.name;
+        EXPECT_EQ(entryKeys(t)["Name"], k.shown);
+    }
+}
+
 TEST_F(DesktopHost, ExecStartsTheProgramAsTheLauncherWould) {
     write(c / "GAMES" / "My Game" / "GAME.EXE", "#!/bin/sh\n", true);
     write(c / "GAMES" / "My Game" / "TOOL", "#!/bin/sh\n", true); // TOOL.EXE starts TOOL

@@ -218,8 +218,9 @@ TEST_F(DesktopInstall, EachShortcutIsInTheMenuAndGoesWithTheUninstall) {
     ASSERT_EQ(entries.size(), 3u);
     fs::path gameFile, readmeFile, registerFile;
     auto game = entryNamed("Demo Game", &gameFile);
-    auto readme = entryNamed("Read Me", &readmeFile);
-    auto reg = entryNamed("Register", &registerFile);
+    // Shortcuts that do not name the product are named with it in the menu.
+    auto readme = entryNamed("Demo Game - Read Me", &readmeFile);
+    auto reg = entryNamed("Demo Game - Register", &registerFile);
     for (const fs::path& f : {gameFile, readmeFile, registerFile}) expectValid(f);
     std::string gameId = gameFile.stem().string();
     EXPECT_EQ(gameId.rfind("quorvale-demo_game-demo_game-", 0), 0u) << gameId;

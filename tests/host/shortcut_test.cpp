@@ -129,3 +129,45 @@ TEST_F(HostShortcuts, ReadsUnicodeAndRelativeOnlyLinks) {
     EXPECT_STREQ(r.description, "Caf\xC3\xA9 \xF0\x9F\x8E\xAE");
     EXPECT_STREQ(r.target, "C:\\Games\\a.exe");
 }
+
+// A folder typed as UTF-8 ("C:\Spiele Ä") gives a Unicode link: IsUnicode,
+// UTF-16LE strings, the wide base path beside its Windows-1252 form; the
+// bytes of the CD's code page (or plain ASCII) stay 8-bit strings as given.
+TEST_F(HostShortcuts, TextsBeyondAsciiAreStoredInTheFormTheyClaim) {
+    auto bytes16 = [](const std::u16string& t) {
+        std::string o;
+        for (char16_t ch : t) o += (char)(ch & 0xFF), o += (char)(ch >> 8);
+        return o;
+    };
+    struct Case {
+        const char *target, *desc;
+        bool unicode;
+        std::string ansiBase; // the 8-bit LocalBasePath as stored
+    } cases[] = {
+        {"C:\\Spiele \xC3\x84\\GAME.EXE", "Spielen \xE2\x82\xAC \xE6\x97\xA5", true,
+         "C:\\Spiele \xC4\\GAME.EXE"},
+        {"C:\\Spiele \xC4\\GAME.EXE", "Spielen \x80", false, "C:\\Spiele \xC4\\GAME.EXE"},
+        {"C:\\GAMES\\GAME.EXE", "Play", false, "C:\\GAMES\\GAME.EXE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.desc);
+        HostShortcut s = make(k.target, "", k.desc, 1), r;
+        unsigned char buf[8192];
+        long n = host_lnk_build(&s, "C:\\WINDOWS\\A.lnk", buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        std::string b((const char*)buf, (size_t)n);
+        EXPECT_EQ((u32(b, 20) & 0x80) != 0, k.unicode);
+        EXPECT_NE(b.find(std::string(k.ansiBase) + '\0', 76), std::string::npos);
+        if (k.unicode) {
+            EXPECT_EQ(b.find("\xC3\x84"), std::string::npos) << "no UTF-8 bytes in the file";
+            EXPECT_EQ(u32(b, 76 + 4), 0x24u); // LinkInfoHeaderSize with the wide offsets
+            EXPECT_NE(b.find(bytes16(u"C:\\Spiele \u00C4\\GAME.EXE") + std::string(2, '\0')),
+                      std::string::npos);
+            EXPECT_NE(b.find(bytes16(u"Spielen \u20AC \u65E5")), std::string::npos);
+        }
+        ASSERT_EQ(host_lnk_parse(buf, (size_t)n, &r), HOST_OK);
+        EXPECT_STREQ(r.target, k.target);
+        EXPECT_STREQ(r.description, k.desc);
+        EXPECT_STREQ(r.relative, k.unicode ? "..\\Spiele \xC3\x84\\GAME.EXE" : r.relative);
+    }
+}

@@ -1,6 +1,7 @@
 // The install panel on the headless screen, driven by the keyboard: the
 // second type, a folder typed over the default and Enter; a typed drive too
-// small for the type refused in a box; the keys that leave the panel.
+// small for the type refused in a box; the caret going with the focus; the
+// keys that leave the panel.
 #include "install/instsys.h"
 #include "install/instutil.h"
 #include "install/panels.h"
@@ -89,6 +90,58 @@ TEST_F(InstallPanel, TypedDriveTooSmallIsRefused) {
     EXPECT_FALSE(fs::exists(dir / "root" / "drive_c" / "X"));
     // The ErrFreeSpace box was on the screen.
     EXPECT_NE(qvtest::readWhole(dir / "before.png"), qvtest::readWhole(dir / "box.png"));
+}
+
+// The folder's caret goes with the focus: once the focus has left the
+// folder, Tab round to the type list shows the panel as it was at the start.
+// Stays in the folder of different lengths leave it in both phases of the
+// caret's blink.
+TEST_F(InstallPanel, TheCaretGoesWithTheFocus) {
+    const std::string start = (dir / "start.png").string(), back = (dir / "back.png").string();
+    for (int stay : {10, 15, 20, 25}) {
+        SCOPED_TRACE(stay);
+        std::string s = "wait 3\nshot " + start + "\nkey Tab\nkey Tab\nwait " +
+                        std::to_string(stay) + "\nkey Tab\nkey Tab\nkey Tab\nwait 60\nshot " +
+                        back + "\nkey Esc\n";
+        script(s.c_str());
+        EXPECT_EQ(panelInstall(), PANEL_QUIT);
+        const std::string first = qvtest::readWhole(start);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(qvtest::readWhole(back), first) << "a caret or a frame was left behind";
+    }
+}
+
+// The finish panel's text for the items not installed: one item in the
+// singular, the CD's plural text standing in for a singular it lacks.
+TEST_F(InstallPanel, TheFinishTextCountsTheItemsNotInstalled) {
+    struct Case {
+        const char* strings; // [Strings] lines
+        int failed;
+        const char* shown;
+    } cases[] = {
+        {"", 1,
+         "1 item could not be installed.\nThe message shown during the installation names it."},
+        {"", 3,
+         "3 items could not be installed.\nThe messages shown during the installation name them."},
+        {"ErrNotInstalled=%d Dateien fehlen.\n", 1, "1 Dateien fehlen."},
+        {"ErrNotInstalled=%d Dateien fehlen.\nErrNotInstalledOne=Eine Datei fehlt.\\nSiehe oben.\n",
+         1, "Eine Datei fehlt.\nSiehe oben."},
+        {"ErrNotInstalled=%d Dateien fehlen.\nErrNotInstalledOne=Eine Datei fehlt.\n", 2,
+         "2 Dateien fehlen."},
+        {"ErrNotInstalledOne=%d Datei fehlt, 100%%.\n", 1, "1 Datei fehlt, 100%."},
+        {"ErrNotInstalledOne=%s fehlt.\n", 1, "%s fehlt."}, // refused as a format
+        {"", 0, "Done.\nEnjoy."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.strings);
+        settingsClose();
+        write_file(dir / "INSTALL.INI",
+                   std::string("[AllDone]\nMessage=Done.\\nEnjoy.\n[Strings]\n") + k.strings);
+        ASSERT_EQ(initSettings(), 1);
+        char message[1024];
+        finishMessage(k.failed, message, sizeof message);
+        EXPECT_STREQ(message, k.shown);
+    }
 }
 
 TEST_F(InstallPanel, EscapeAltXAndAltF4LeaveWithoutAQuestion) {

@@ -112,10 +112,13 @@ mkdir -p "$root" "$tmp/xdg"
 export QV_ROOT=$root XDG_DATA_HOME=$tmp/xdg QV_TRANSCRIPT=$tmp/screen.txt
 (cd "$tmp/elsewhere" && "$cd_dir/INSTALL" /S /TYPE=none) >/dev/null 2>&1 || true # makes the root
 snapshot >"$tmp/before5.txt"
-panel_keys() { # the licence accepted; the install panel: second type, folder $1, Next
+# The licence accepted; the install panel: second type, folder $1, Next
+# (Enter in the folder, or with $2 a click on Next: 484,417 lies on the
+# black background of its label).
+panel_keys() {
     printf 'wait 5\nkey Enter\nwait 5\nkey Down\nkey Tab\nkey Tab\nkey End\n'
     for _ in 1 2 3 4 5 6 7 8 9 10; do printf 'key Backspace\n'; done
-    printf 'type %s\nkey Enter\n' "$1"
+    printf 'type %s\n%b\n' "$1" "${2:-key Enter}"
 }
 {
     printf 'wait 3\nclick 310 153\n'
@@ -162,11 +165,16 @@ status=0
 snapshot >"$tmp/after7.txt"
 diff -u "$tmp/before5.txt" "$tmp/after7.txt" || fail "Decline left something"
 
-# Escape during the copy: yes rolls everything back, no completes.
-{ panel_keys '\GAMES\ESC'; printf 'wait 20\nkey Esc\nkey Y\n'; } >"$tmp/esc_yes.txt"
+# Escape during the copy: yes rolls everything back, no completes. The
+# installer's own question takes the script's answer and is in the
+# transcript; Next is clicked.
+{ panel_keys '\GAMES\ESC' 'move 484 417\nwait 1\nclick 484 417'; printf 'wait 20\nkey Esc\nanswer yes\n'; } >"$tmp/esc_yes.txt"
 status=0
+rm -f "$tmp/screen.txt"
 (cd "$cd_dir" && QV_SCRIPT=$tmp/esc_yes.txt ./INSTALL) >/dev/null 2>&1 || status=$?
 [ "$status" = 3 ] || fail "Escape answered yes: status $status"
+grep -qx 'box "Quorvale Demo Setup" "Do you really want to cancel the installation?" -> yes' "$tmp/screen.txt" ||
+    { cat "$tmp/screen.txt"; fail "the cancel question is not in the transcript"; }
 snapshot >"$tmp/after6.txt"
 diff -u "$tmp/before5.txt" "$tmp/after6.txt" || fail "Escape answered yes left something"
 { panel_keys '\GAMES\ESC'; printf 'wait 20\nkey Esc\nkey N\nwait 5000\nkey Enter\nwait 5\nkey Enter\n'; } >"$tmp/esc_no.txt"

@@ -9,11 +9,14 @@
 #include "install/instutil.h"
 #include "install/mousemgr.h"
 #include "install/settings.h"
+#include "lib/pyx/button.h"
 #include "lib/pyx/mouse.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace tktest;
@@ -207,6 +210,26 @@ TEST_F(Panels, TranslucentButtonsShowTheBackgroundRaisedAndSunken) {
     ASSERT_NE(b.maskImage, nullptr);
     for (int i = 0; i < 40 * 20; i++) ASSERT_NE(b.maskImage[i], 0) << i;
     EXPECT_EQ(windowAddTranslucentButton("Bad", 20, 20, 0, 20, 0, 640), 0);
+}
+
+TEST_F(Panels, APanelButtonTakesClicksOnEveryPixelAfterItsLabel) {
+    // Black (index 0) behind the button: the label's background is index 0
+    // in the normal image, which must not become the hit mask.
+    unsigned char* back = windowGetBuffer();
+    for (int y = 400; y < 440; y++) std::memset(back + y * 640 + 440, 0, 100);
+    ASSERT_EQ(windowAddPanelButton("Next", 450, 405, 80, 24, "Next", nullptr, 0), 1);
+    const WindowButton& b = windows[0].buttons[0];
+    ASSERT_NE(std::count(b.upImage, b.upImage + 80 * 24, 0), 0) << "the test needs index 0";
+    const win_button* pb = PYX_find_button(b.id, nullptr);
+    ASSERT_NE(pb, nullptr);
+    ASSERT_EQ(pb->mask, b.maskImage) << "pyx reads the button's own mask";
+    for (int i = 0; i < 80 * 24; i++) ASSERT_NE(pb->mask[i], 0) << i;
+
+    // So does a label drawn later, and new artwork.
+    windowAddButtonText("Next", "Again");
+    unsigned char img[80 * 24] = {};
+    windowAddButtonBuf("Next", img, img, nullptr, 80, 24, 80);
+    EXPECT_EQ(PYX_find_button(b.id, nullptr)->mask, b.maskImage);
 }
 
 // ---- the cursor -------------------------------------------------------------------------

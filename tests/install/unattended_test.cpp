@@ -672,6 +672,15 @@ TEST_F(Verify, NamesMissingAndChangedFilesAndRepairRestoresThemByteForByte) {
           "3 of 7 files are missing or changed; setup /REPAIR copies them again from the CD.\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     EXPECT_EQ(qvtest::snapshotDiff(damaged, snapshot()), ""); // a check changes nothing
+    // Its report, for the launcher's box, names the same files, one a line.
+    r = install({"/VERIFY", "/REPORT=C:\\REPORT.TXT"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string report = qvtest::readWhole(c / "REPORT.TXT");
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+    for (const char* line : {"C:\\TESTGAME\\GAME.EXE\r\n", "C:\\TESTGAME\\README.TXT\r\n",
+                             "C:\\TESTGAME\\DATA\\LEVELS\\DEEP\\L2.MAP\r\n"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << report;
+    fs::remove(c / "REPORT.TXT");
 
     r = verify("/repair");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -685,6 +694,9 @@ TEST_F(Verify, NamesMissingAndChangedFilesAndRepairRestoresThemByteForByte) {
     EXPECT_FALSE(fs::is_symlink(dest / "README.TXT"));
     EXPECT_EQ(qvtest::readWhole(tmp / "outside.txt"), "not the product's");
     EXPECT_EQ(verify().status, 0);
+    EXPECT_EQ(install({"/VERIFY", "/REPORT=C:\\REPORT.TXT"}).status, 0);
+    EXPECT_EQ(qvtest::readWhole(c / "REPORT.TXT"), "") << "nothing to name";
+    fs::remove(c / "REPORT.TXT");
 
     // Nothing repair made is left behind by the uninstaller.
     EXPECT_EQ(uninstall(), 0);
@@ -746,7 +758,9 @@ TEST_F(Verify, NotInstalledFilesNotOnTheCdAndUsage) {
 
     for (std::vector<std::string> args : {std::vector<std::string>{"/VERIFY", "/S"},
                                           {"/VERIFY", "/REPAIR"},
-                                          {"/REPAIR", "/D=C:\\X"}}) {
+                                          {"/REPAIR", "/D=C:\\X"},
+                                          {"/S", "/REPORT=C:\\X"},
+                                          {"/VERIFY", "/REPORT="}}) {
         r = install(args);
         EXPECT_EQ(r.status, 2) << args[1] << r.err;
     }

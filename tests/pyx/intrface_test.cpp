@@ -5,7 +5,9 @@
 #include "lib/pyx/button.h"
 #include "lib/pyx/intrface.h"
 #include "tests/pyx/wm_fixture.h"
+#include "tests/support/files.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -46,24 +48,96 @@ protected:
     static int box_height() { return box.lry - box.uly + 1; }
 };
 
-TEST_F(Dialogs, MessageBoxWaitsForEscOrDoneAndSwallowsTheRest) {
-    // "AB" is 12 pixels: the box is 96 wide (at least 80 + 16), 3 lines high.
-    script("key A\nkey Enter\nkey Y\nkey Esc\nkey B\n");
-    EXPECT_EQ(win_msg("AB", 150, 200, 0x10104), 0);
-    EXPECT_EQ(box_width(), 96);
-    EXPECT_EQ(box_height(), 3 * TH + 16);
-    EXPECT_EQ(box.ulx, 150);
-    EXPECT_EQ(box.uly, 200);
-    EXPECT_EQ(get_input(), 'b'); // nothing before it was left in the queue
-    EXPECT_EQ(PYX_window_count(), 1);
-
+TEST_F(Dialogs, MessageBoxEndsOnEscEnterSpaceOrDoneAndSwallowsTheRest) {
+    // "AB" is 12 pixels: the box is 96 wide (at least 80 + 16), 3 lines high;
     // "Done" (24 pixels) is a 40 x 13 button at (96 / 2 - 32, h - 14 - 7).
-    box_pixels.clear();
-    script("move 180 222\nwait 1\nclick 180 222\nkey C\n");
-    EXPECT_EQ(win_msg("AB", 150, 200, 0x10104), 0);
-    EXPECT_EQ(get_input(), 'c');
-    // The label sits at (16, 8) in scheme colour 3 (the box glyph's corner).
-    EXPECT_EQ(box_pixels[size_t(8) * 96 + 16], colorTable[PYX_wcolor[3]]);
+    for (const char* end : {"key Esc\n", "key Enter\n", "key Space\n", "key KPEnter\n",
+                            "move 180 222\nwait 1\nclick 180 222\n"}) {
+        SCOPED_TRACE(end);
+        box_pixels.clear();
+        script((std::string("key A\nkey Y\nkey N\n") + end + "key B\n").c_str());
+        EXPECT_EQ(win_msg("AB", 150, 200, 0x10104), 0);
+        EXPECT_EQ(box_width(), 96);
+        EXPECT_EQ(box_height(), 3 * TH + 16);
+        EXPECT_EQ(box.ulx, 150);
+        EXPECT_EQ(box.uly, 200);
+        EXPECT_EQ(get_input(), 'b'); // nothing before it was left in the queue
+        EXPECT_EQ(PYX_window_count(), 1);
+    }
+}
+
+// Relative luminance of a palette entry as the screen shows it.
+double luminance(int index) {
+    const unsigned char* pal = PYX95_GetPalette();
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int k = 0; k < 3; k++) {
+        double c = pal[index * 3 + k] / 63.0;
+        l += weight[k] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return l;
+}
+
+double contrast(int a, int b) {
+    double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+    return x > y ? x / y : y / x;
+}
+
+// The text reads on the box: a colour asked for that does (4.5 : 1 or more)
+// is kept, one that does not (the copy messages' light grey on grey) gives
+// way to the palette's best.
+TEST_F(Dialogs, BoxTextTakesAColourThatReadsOnTheBox) {
+    const int grey = colorTable[PYX_wcolor[0]], light = colorTable[PYX_wcolor[3]];
+    const int white = colorTable[0x7FFF], dark = colorTable[0x0C63];
+    ASSERT_LT(contrast(light, grey), 4.5) << "the fault this guards against";
+    ASSERT_GE(contrast(white, grey), 4.5);
+    int best = 0;
+    for (int i = 0; i < 256; i++)
+        if (contrast(i, grey) > contrast(best, grey)) best = i;
+    struct Case {
+        int code, shown;
+    } cases[] = {
+        {0x10104, best},               // scheme colour 3 with a shadow
+        {light | TEXT_SHADOW, best},   // the same as an index
+        {dark, best},                  // a dark grey
+        {white | TEXT_NO_FILL, white}, // the installer's error boxes read already
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        box_pixels.clear();
+        script("key Esc\n");
+        EXPECT_EQ(win_msg("AB", 150, 200, k.code), 0);
+        // The label's first glyph has its corner at (16, 8).
+        EXPECT_EQ(box_pixels[size_t(8) * 96 + 16], k.shown);
+    }
+}
+
+// A scripted run answers the boxes with its answer lines (a shot before the
+// answer shows the box), keys answer them when no answer is due, and every
+// box goes to the transcript with the window's title as its caption.
+TEST_F(Dialogs, ScriptAnswersTheBoxesAndTheTranscriptNamesThem) {
+    const fs::path tr = dir / "transcript.txt", shot = dir / "box.png";
+    setenv("QV_TRANSCRIPT", tr.c_str(), 1);
+    script(("shot " + shot.string() +
+            "\nanswer yes\nanswer no\nkey Y\nanswer ok\nkey Enter\nwait 5\nanswer no\nkey Y\n")
+               .c_str());
+    EXPECT_EQ(win_yes_no("Cancel the installation?", 150, 200, 0x10104), 1);
+    EXPECT_TRUE(fs::exists(shot)) << "the shot ran before the answer";
+    EXPECT_EQ(win_yes_no("Remove it?", 150, 200, 0x10104), 0);
+    EXPECT_EQ(win_yes_no("By key?", 150, 200, 0x10104), 1);
+    EXPECT_EQ(win_msg("Cannot read\nA.DAT", 150, 200, 0x10104), 0);
+    EXPECT_EQ(win_msg("By Enter", 150, 200, 0x10104), 0);
+    // An answer the script reaches while the box waits answers it too.
+    EXPECT_EQ(win_yes_no("After a wait?", 150, 200, 0x10104), 0);
+    EXPECT_EQ(get_input(), 'y');
+    unsetenv("QV_TRANSCRIPT");
+    EXPECT_EQ(PYX_window_count(), 1);
+    EXPECT_EQ(qvtest::readWhole(tr), "box \"qv wm test\" \"Cancel the installation?\" -> yes\n"
+                                     "box \"qv wm test\" \"Remove it?\" -> no\n"
+                                     "box \"qv wm test\" \"By key?\" -> yes\n"
+                                     "box \"qv wm test\" \"Cannot read\\nA.DAT\" -> ok\n"
+                                     "box \"qv wm test\" \"By Enter\" -> ok\n"
+                                     "box \"qv wm test\" \"After a wait?\" -> no\n");
 }
 
 TEST_F(Dialogs, MessageBoxLinesAreSplitAndWrappedToTheScreen) {

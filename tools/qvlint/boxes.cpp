@@ -72,6 +72,7 @@ constexpr LintBox kBoxes[] = {
     {"Strings", "ButtonDecline", "a panel button", "Startup", "Font", 185, 1, false},
     {"AllDone", "Message", "the finish box", "Startup", "Font", 340, 0, true, 180},
     {"Strings", "ErrNotInstalled", "the finish box", "Startup", "Font", 340, 0, true, 180},
+    {"Strings", "ErrNotInstalledOne", "the finish box", "Startup", "Font", 340, 0, true, 180},
 };
 
 // The text with every conversion of its format given a sample argument.

@@ -667,8 +667,8 @@ void checkStrings(LintContext& c) {
         std::string name = lintKeyName("Strings", s.key);
         const char* shownAs = s.newlines ? "setup shows \"*STRING ERROR!*\" in its place"
                                          : "setup shows nothing in its place";
-        if (!present && s.builtIn) continue; // setup shows its own text
         if (!present) {
+            if (s.optional) continue;
             r->add(m.file, header, "[Strings] has no " + std::string(s.key) + ": " + shownAs);
             continue;
         }

@@ -734,6 +734,7 @@ void host_listing_added(const std::string& path, const HostFolderStamp& before) 
     auto it = g_listings.find(dir);
     if (it == g_listings.end()) return;
     DirListing& l = it->second;
+    if (l.wd >= 0) return; // its notices report the new name
     struct stat st;
     // Only a listing that was current before the change, on a file system
     // whose times tell changes apart (a coarse one reads the folder again).
@@ -743,8 +744,7 @@ void host_listing_added(const std::string& path, const HostFolderStamp& before) 
         g_listings.erase(it);
         return;
     }
-    auto [n, fresh] = l.names.try_emplace(fold(name), name);
-    if (!fresh && n->second.compare(name) > 0) n->second = name;
+    add_name(l, name);
     l.mtime = st.st_mtim;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -211,11 +212,12 @@ TEST(Script, RejectsBadLinesWithTheirNumber) {
 TEST(Script, ParsesEveryAction) {
     const char* text = "# a comment\n\nkey Shift+Tab\r\ndown RCtrl\nup rctrl\ntype Hi!\n"
                        "move 3 4\nclick 5 6 right\nwait 7\nanswer yes\nshot a.png\nblur\nfocus\n"
-                       "lose\nkey #1d\nkey Alt+X\n";
+                       "lose\nkey #1d\nkey Alt+X\nclose\n";
     std::vector<script_action> a;
     char err[160];
     ASSERT_EQ(input_script_parse(text, std::strlen(text), &a, err, sizeof err), 0) << err;
-    ASSERT_EQ(a.size(), 14u);
+    ASSERT_EQ(a.size(), 15u);
+    EXPECT_EQ(a[14].op, SCRIPT_CLOSE);
     EXPECT_EQ(a[0].keys, (std::vector<uint8_t>{0x2A, 0x0F}));
     EXPECT_EQ(a[0].line, 3);
     EXPECT_EQ(a[1].keys, (std::vector<uint8_t>{0x9D}));
@@ -224,6 +226,33 @@ TEST(Script, ParsesEveryAction) {
     EXPECT_EQ(a[7].n, HOST_ID_YES);
     EXPECT_EQ(a[12].keys, (std::vector<uint8_t>{0x1D}));
     EXPECT_EQ(a[13].keys, (std::vector<uint8_t>{0x38, 0x2D}));
+}
+
+// "close" is the window manager's close button: a message, not a key.
+TEST_F(Video, ScriptCloseIsACloseRequest) {
+    ASSERT_EQ(init_mode_320_200(), 0);
+    ASSERT_EQ(video_headless_script("close\n", nullptr, 0), 0);
+    video_flush_keys();
+    video_msg m;
+    while (video_next_msg(&m)) {
+    }
+    video_pump();
+    video_key k;
+    EXPECT_FALSE(video_read_key(&k));
+    ASSERT_EQ(video_next_msg(&m), 1);
+    EXPECT_EQ(m.type, VIDEO_MSG_QUIT);
+
+    // A program that takes close requests sees it, and SIGTERM, as a code
+    // in its input queue instead of ending.
+    PYX95_take_close_requests();
+    flush_input_buffer();
+    WindowProc(&m);
+    EXPECT_EQ(get_input_buffer(), INPUT_KEY_CLOSE);
+    std::raise(SIGTERM);
+    PYX95_check_close_signal();
+    EXPECT_EQ(get_input_buffer(), INPUT_KEY_CLOSE);
+    PYX95_check_close_signal(); // one signal, one request
+    EXPECT_EQ(get_input_buffer(), -1);
 }
 
 TEST_F(Video, ScriptDrivesKeysMouseAndTheClock) {

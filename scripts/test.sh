@@ -9,24 +9,31 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # The processor time (user + system, in seconds) of every program this
-# script has run so far, read from the shell's `times`.
-cpu_so_far() {
-  times | awk 'NR == 2 {
+# script has run so far, from the shell's `times` (run in this shell: a
+# subshell would count only its own programs), into the variable cpu.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu=0
+read_cpu() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 {
     n = split($1 " " $2, f, " ")
     s = 0
     for (i = 1; i <= n; i++) { split(f[i], p, "m"); s += p[1] * 60 + p[2] }
     printf "%.0f", s
-  }'
+  }' "$times_file")
 }
 summary=()
 step() {
   local name=$1
   shift
   local t0=$SECONDS c0
-  c0=$(cpu_so_far)
+  read_cpu
+  c0=$cpu
   "$@"
+  read_cpu
   summary+=("$(printf '%-8s %5d s wall %6d s processor' "$name" $((SECONDS - t0)) \
-    $(($(cpu_so_far) - c0)))")
+    $((cpu - c0)))")
 }
 build_dev() {
   cmake --preset dev >/dev/null

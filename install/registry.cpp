@@ -76,6 +76,38 @@ void setString(HostRegKey* key, const char* name, const char* value) {
         instDebugPrintf("Couldn't set value '%s': %s\n", name ? name : "", host_reg_last_error());
 }
 
+// Another edition of the product (the same title, installed into another
+// folder whose log is still there) keeps an Uninstall entry of its own: its
+// values move to "<title> (N)", the first free N from 2, before this
+// installation takes the title's entry (the launcher finds the product by
+// it). So the earlier edition can still be removed, and the shared
+// uninstaller stays while any entry names it. The moved entry is that
+// edition's, not this installation's: it is not logged here, and the
+// uninstaller finds it as the one naming that edition's log.
+void keepOtherEdition(const char* path, const char* command) {
+    HostRegKey* k = nullptr;
+    if (host_reg_open(HOST_HKEY_LOCAL_MACHINE, path, &k) != HOST_OK) return;
+    char other[2 * REG_PATH_SIZE] = "", name[REG_PATH_SIZE] = "";
+    bool named = host_reg_query_string(k, "UninstallString", other, sizeof other) == HOST_OK;
+    if (host_reg_query_string(k, "DisplayName", name, sizeof name) != HOST_OK) name[0] = '\0';
+    host_reg_close(k);
+    const char* log = named ? strstr(other, " -f") : nullptr;
+    if (!log || host_ieq(other, command) || !host_exists(log + 3)) return;
+    for (int i = 2; i < 100; i++) {
+        char moved[REG_PATH_SIZE];
+        int n = snprintf(moved, sizeof moved, "%s (%d)", path, i);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof moved) return;
+        int created = 0;
+        if (host_reg_create(HOST_HKEY_LOCAL_MACHINE, moved, &k, &created) != HOST_OK) return;
+        if (created) {
+            if (name[0]) setString(k, "DisplayName", name);
+            setString(k, "UninstallString", other);
+        }
+        host_reg_close(k);
+        if (created) return;
+    }
+}
+
 } // namespace
 
 void regSetLogFunc(regLogFunc f) {
@@ -114,20 +146,21 @@ int regAddUninstallKey(const char* title, const char* destination) {
     HostRegKey* key = nullptr;
     int n = snprintf(path, sizeof path, "%s\\%s", HOST_REG_UNINSTALL, title);
     bool fits = n >= 0 && static_cast<size_t>(n) < sizeof path;
-    if (!fits || !regCreateKey(HOST_HKEY_LOCAL_MACHINE, path, &key)) {
-        showStringBox("ErrCreateRegKey", path);
-        return 0;
-    }
     char windows[REG_PATH_SIZE];
     if (host_windows_dir(windows, sizeof windows) < 0) windows[0] = '\0';
     char logPath[REG_PATH_SIZE];
     char command[2 * REG_PATH_SIZE];
-    n = joinPath(logPath, sizeof logPath, destination, "uninst.log")
-            ? snprintf(command, sizeof command, "%s\\%s -f%s", windows, "qvuninst.exe", logPath)
-            : -1;
+    int c = joinPath(logPath, sizeof logPath, destination, "uninst.log")
+                ? snprintf(command, sizeof command, "%s\\%s -f%s", windows, "qvuninst.exe", logPath)
+                : -1;
+    bool commandFits = c >= 0 && static_cast<size_t>(c) < sizeof command;
+    if (fits && commandFits) keepOtherEdition(path, command);
+    if (!fits || !regCreateKey(HOST_HKEY_LOCAL_MACHINE, path, &key)) {
+        showStringBox("ErrCreateRegKey", path);
+        return 0;
+    }
     setString(key, "DisplayName", title);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof command)
-        setString(key, "UninstallString", command);
+    if (commandFits) setString(key, "UninstallString", command);
     host_reg_close(key);
     return 1;
 }

@@ -367,6 +367,34 @@ TEST_F(EndToEnd, TwoEditionsSharingTitleAndExecutableAreRemovedOneAfterTheOther)
     EXPECT_FALSE(fs::exists(programs / "Quorvale Demo" / "Demo Game.lnk"));
 }
 
+TEST_F(EndToEnd, TheLaterEditionRemovedFirstLeavesTheEarlierOneRemovable) {
+    // The full game takes the title's Uninstall entry; the demo's entry moves
+    // beside it, so the shared uninstaller stays while the demo needs it.
+    install();
+    const std::string demoCommand = uninstallString();
+    snprintf(destPath, sizeof destPath, "C:\\GAMES\\FULL");
+    install();
+    const std::string un = std::string(HOST_REG_UNINSTALL) + "\\Demo Game";
+    EXPECT_EQ(uninstallString(), "C:\\WINDOWS\\qvuninst.exe -fC:\\GAMES\\FULL\\uninst.log");
+    HostRegKey* k = nullptr;
+    ASSERT_EQ(host_reg_open(HOST_HKEY_LOCAL_MACHINE, (un + " (2)").c_str(), &k), HOST_OK);
+    char moved[600] = "";
+    EXPECT_EQ(host_reg_query_string(k, "UninstallString", moved, sizeof moved), HOST_OK);
+    host_reg_close(k);
+    EXPECT_EQ(moved, demoCommand);
+
+    EXPECT_EQ(runHeadless(uninstallString(), "answer yes\nanswer ok\n"), 0) << transcript;
+    EXPECT_FALSE(fs::exists(c / "GAMES"));
+    EXPECT_TRUE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
+    EXPECT_TRUE(fs::exists(dest / "GAME.EXE"));
+
+    EXPECT_EQ(runHeadless(demoCommand, "answer yes\nanswer ok\n"), 0) << transcript;
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(keyExists(un));
+    EXPECT_FALSE(keyExists(un + " (2)"));
+    EXPECT_FALSE(fs::exists(c / "WINDOWS" / "qvuninst.exe"));
+}
+
 TEST_F(EndToEnd, DestinationWithTwoSpacesInARow) {
     // The registered command keeps its form; the uninstaller gets the whole
     // text after -f from the command line as it was given.

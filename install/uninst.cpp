@@ -20,6 +20,12 @@
 //   run that ended early is not locked, so the next run replaces it. Where no
 //   lock can be taken at all (no runtime folder), C:\uninst.log is used as it
 //   always was. Drive C always exists in the machine root.
+// - A reinstall (the destination holds this product's log) would replace
+//   the earlier log and with it the folders and files only it names, and the
+//   files it kept aside: its entries are carried into the new log, first and
+//   each once, and an entry the new run logs again is not written twice.
+//   The earlier log's bytes stay in memory until the next uninstCreate, so a
+//   roll-back can leave the earlier installation as it was.
 #include "install/uninst.h"
 
 #include <cstdarg>

@@ -489,8 +489,18 @@ namespace {
 // below the kept folder and logged as KeptFile, before its Copied line, so
 // the uninstall and the roll-back put it back once the copy is gone. False
 // (after a message) when it cannot be kept: then it is not replaced.
-bool keepAsideIfNeeded(const char* dest) {
-    if (!host_exists(dest) || host_is_dir(dest) || isOwnFile(uninstResolveDos(dest))) return true;
+//
+// The product's own file of an earlier installation (a reinstall) is moved
+// beside itself while its new copy is made (*own names it), so a cancelled
+// or failed copy, which removes its partial file, leaves the earlier one.
+bool keepAsideIfNeeded(const char* dest, std::string* own) {
+    own->clear();
+    if (!host_exists(dest) || host_is_dir(dest)) return true;
+    if (isOwnFile(uninstResolveDos(dest))) {
+        std::string old = std::string(dest) + ".qvold";
+        if (placeKeepAside(dest, old) == HOST_OK) *own = old;
+        return true;
+    }
     std::string kept = placeKeptPath(destPath, dest);
     size_t cut = kept.find_last_of('\\');
     int rc = HOST_EFAIL;
@@ -503,6 +513,18 @@ bool keepAsideIfNeeded(const char* dest) {
     }
     uninstLogEntry("KeptFile %s", dest);
     return true;
+}
+
+// After the copy of dest: the earlier copy moved beside it goes, or comes
+// back when the new one was not made.
+void finishOwnFile(const std::string& own, const char* dest, bool copied) {
+    if (own.empty()) return;
+    if (copied) {
+        host_remove(own.c_str());
+        return;
+    }
+    host_remove(dest);
+    placePutBack(own, dest);
 }
 
 } // namespace
@@ -554,11 +576,13 @@ void transferFiles(void) {
         char source[kPathSize];
         if (!sourcePath[0] || !joinPath(source, sizeof source, sourcePath, entry))
             std::snprintf(source, sizeof source, "%s", entry);
-        if (!keepAsideIfNeeded(dest)) {
+        std::string own;
+        if (!keepAsideIfNeeded(dest, &own)) {
             failures++;
             continue;
         }
         CopyResult c = copyOneFile(t, source, entry, dest);
+        finishOwnFile(own, dest, c == COPY_DONE);
         if (c == COPY_FAILED) failures++;
         if (c == COPY_CANCELLED) {
             ui->progressClose();

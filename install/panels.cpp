@@ -2,9 +2,11 @@
 //
 // Index
 //   state and seam ...... currentState, the screen side, panelsSetUi
-//   install panel ....... installPanelNext
+//   install panel ....... installPanelNext (the folder's rule, judgeFolderLog,
+//                         userFilesAllowed), panelsSetReplaceAnswer
 //   file transfer ....... fileListEntryIsSafe, fileListReadLine, fileListOpen,
-//                         copyOneFile, transferFile, transferFiles
+//                         copyOneFile, transferFile, keepAsideIfNeeded,
+//                         finishOwnFile, transferFiles
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   outcome ............. installFailures, rollBackInstall
 //
@@ -34,6 +36,18 @@
 // - A target that is the source file itself (an installation into the CD's
 //   own folder) is refused with ErrOpenWriteFile instead of being emptied.
 // - The running total is kept in 64 bits; the bar receives it clamped to 32.
+// - Next applies the rule of where a product may lie (tools/qvuninst/
+//   places.h, the uninstaller's rule too) before anything is written, so
+//   nothing is installed that could not be removed again. A folder holding
+//   another product's uninst.log is refused (installing there would replace
+//   that log and orphan its product); this product's own log makes the run
+//   a reinstall, whose files are the product's and are replaced without a
+//   question.
+// - Files of the list that stand in the folder and are not the product's
+//   are asked about once, on Next, before anything is written (the count
+//   and the folder; /S refuses unless /OVERWRITE). Each is then moved to the
+//   kept folder just before its copy is made and logged as KeptFile; one
+//   that cannot be kept is not replaced (ErrOpenWriteFile, a failure).
 // - The uninstaller is written through a temporary file renamed over the old
 //   copy (host_write_file), so a running uninstaller is never overwritten
 //   and a failed write leaves the old one whole. A member larger than 64 MB

@@ -717,6 +717,22 @@ const Fault kFaults[] = {
                               "Full, Minimal (no f=QVGAME.EXE in the file list): the shortcut is "
                               "not made"};
      }},
+    {"RegistryNameThatIsNoKeyLevel",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "Company=", "Company=Quorvale\\..\\Microsoft");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "[Registry Settings] Company \"Quorvale\\..\\Microsoft\" cannot "
+                              "name a registry key (it holds a \"\\\"): setup refuses the script "
+                              "and installs nothing"};
+     }},
+    {"DefaultDirectoryNoProductMayHold",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "DefaultDirectory=", "DefaultDirectory=\\WINDOWS\\QV");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "[Install] DefaultDirectory \"\\WINDOWS\\QV\" cannot hold the "
+                              "product (it is the Windows folder, lies in it or holds it): setup "
+                              "refuses it on Next and the player must type another folder"};
+     }},
     {"ExecutableDiffersBetweenTheTwoFiles",
      [](Cd& c) {
          int l = Cd::replace(c.ini(), "Executable=", "Executable=GAME.EXE");

@@ -2,9 +2,11 @@
 //
 // Index
 //   state and seam ...... currentState, the screen side, panelsSetUi
-//   install panel ....... installPanelNext
+//   install panel ....... installPanelNext (the folder's rule, judgeFolderLog,
+//                         userFilesAllowed), panelsSetReplaceAnswer
 //   file transfer ....... fileListEntryIsSafe, fileListReadLine, fileListOpen,
-//                         fileListLogBytes, copyOneFile, transferFile, transferFiles
+//                         fileListLogBytes, copyOneFile, transferFile, keepAsideIfNeeded,
+//                         finishOwnFile, transferFiles
 //   installing panel .... panelInstalling, copyUninstallToWindows
 //   outcome ............. installFailures, installRefused, rollBackInstall
 //
@@ -43,6 +45,18 @@
 // - A target that is the source file itself (an installation into the CD's
 //   own folder) is refused with ErrOpenWriteFile instead of being emptied.
 // - The running total is kept in 64 bits; the bar receives it clamped to 32.
+// - Next applies the rule of where a product may lie (tools/qvuninst/
+//   places.h, the uninstaller's rule too) before anything is written, so
+//   nothing is installed that could not be removed again. A folder holding
+//   another product's uninst.log is refused (installing there would replace
+//   that log and orphan its product); this product's own log makes the run
+//   a reinstall, whose files are the product's and are replaced without a
+//   question.
+// - Files of the list that stand in the folder and are not the product's
+//   are asked about once, on Next, before anything is written (the count
+//   and the folder; /S refuses unless /OVERWRITE). Each is then moved to the
+//   kept folder just before its copy is made and logged as KeptFile; one
+//   that cannot be kept is not replaced (ErrOpenWriteFile, a failure).
 // - The uninstaller is written through a temporary file renamed over the old
 //   copy (host_write_file), so a running uninstaller is never overwritten
 //   and a failed write leaves the old one whole. A member larger than 64 MB
@@ -519,8 +533,18 @@ namespace {
 // below the kept folder and logged as KeptFile, before its Copied line, so
 // the uninstall and the roll-back put it back once the copy is gone. False
 // (after a message) when it cannot be kept: then it is not replaced.
-bool keepAsideIfNeeded(const char* dest) {
-    if (!host_exists(dest) || host_is_dir(dest) || isOwnFile(uninstResolveDos(dest))) return true;
+//
+// The product's own file of an earlier installation (a reinstall) is moved
+// beside itself while its new copy is made (*own names it), so a cancelled
+// or failed copy, which removes its partial file, leaves the earlier one.
+bool keepAsideIfNeeded(const char* dest, std::string* own) {
+    own->clear();
+    if (!host_exists(dest) || host_is_dir(dest)) return true;
+    if (isOwnFile(uninstResolveDos(dest))) {
+        std::string old = std::string(dest) + ".qvold";
+        if (placeKeepAside(dest, old) == HOST_OK) *own = old;
+        return true;
+    }
     std::string kept = placeKeptPath(destPath, dest);
     size_t cut = kept.find_last_of('\\');
     int rc = HOST_EFAIL;
@@ -533,6 +557,18 @@ bool keepAsideIfNeeded(const char* dest) {
     }
     uninstLogEntry("KeptFile %s", dest);
     return true;
+}
+
+// After the copy of dest: the earlier copy moved beside it goes, or comes
+// back when the new one was not made.
+void finishOwnFile(const std::string& own, const char* dest, bool copied) {
+    if (own.empty()) return;
+    if (copied) {
+        host_remove(own.c_str());
+        return;
+    }
+    host_remove(dest);
+    placePutBack(own, dest);
 }
 
 } // namespace
@@ -600,11 +636,13 @@ void transferFiles(void) {
         char source[kPathSize];
         if (!sourcePath[0] || !joinPath(source, sizeof source, sourcePath, entry))
             std::snprintf(source, sizeof source, "%s", entry);
-        if (!keepAsideIfNeeded(dest)) {
+        std::string own;
+        if (!keepAsideIfNeeded(dest, &own)) {
             failures++;
             continue;
         }
         CopyResult c = copyOneFile(t, source, entry, dest);
+        finishOwnFile(own, dest, c == COPY_DONE);
         if (c == COPY_FAILED) failures++;
         if (c == COPY_CANCELLED) {
             ui->progressClose();

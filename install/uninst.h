@@ -17,7 +17,7 @@
 //   (empty)
 //   -- Log Begin --
 //   <KEYWORD> <absolute path>        MadeDir, Copied, AddedRegKey, MadeShortcut,
-//   ...                              MadeDesktopIcon, MadeDesktopEntry
+//   ...                              MadeDesktopIcon, MadeDesktopEntry, KeptFile
 //   -- Log End--
 //
 // Every path is a DOS path, but for the two desktop kinds: the menu entries
@@ -25,6 +25,12 @@
 // name host paths (MadeDesktopIcon /home/u/.local/share/icons/hicolor/32x32/
 // apps/<id>.png, MadeDesktopEntry /home/u/.local/share/applications/<id>
 // .desktop). A product's icons are logged before the entry that shows them.
+// KeptFile names a file that stood in the destination before the
+// installation (not the product's): it was moved to the kept folder
+// (tools/qvuninst/places.h) and is logged just before the Copied line of the
+// product's file that replaced it, so a reader that works last-first puts it
+// back after removing that copy. A reinstall's log begins with the entries
+// of the earlier log (uninstCarry).
 //
 // Results: 1 for success, 0 for failure, unless a comment says otherwise.
 #pragma once

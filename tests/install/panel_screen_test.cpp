@@ -141,6 +141,23 @@ TEST_F(InstallPanel, TheFinishTextCountsTheItemsNotInstalled) {
         char message[1024];
         finishMessage(k.failed, message, sizeof message);
         EXPECT_STREQ(message, k.shown);
+TEST_F(InstallPanel, RefusedFolderAndTheUsersFilesAreAskedAbout) {
+    // C:\WINDOWS is refused in a box; C:\MINE holds the user's README.TXT,
+    // which the type would replace: No stays on the panel, Yes goes on.
+    write_file(dir / "A.LST", "s=2000\nf=README.TXT\n");
+    fs::path mine = dir / "root" / "drive_c" / "MINE";
+    fs::create_directories(mine);
+    write_file(mine / "README.TXT", "the user's own");
+    for (const char* answer : {"n", "y"}) {
+        std::string s = toFolder() + "type C:\\WINDOWS\nkey Enter\nwait 3\nkey Esc\nwait 3\n";
+        for (int i = 0; i < 10; i++) s += "key Backspace\n";
+        s += std::string("type C:\\MINE\nkey Enter\nwait 3\nkey ") + answer + "\nwait 3\nkey Esc\n";
+        script(s.c_str());
+        destPath[0] = '\0';
+        EXPECT_EQ(panelInstall(), *answer == 'y' ? PANEL_DONE : PANEL_QUIT) << answer;
+        EXPECT_STREQ(destPath, *answer == 'y' ? "C:\\MINE" : "") << answer;
+        EXPECT_EQ(qvtest::readWhole(mine / "README.TXT"), "the user's own");
+        EXPECT_FALSE(fs::exists(dir / "root" / "drive_c" / "WINDOWS" / "uninst.log"));
     }
 }
 

@@ -451,6 +451,14 @@ TEST_F(Panels, AnotherProductsFolderIsRefusedAndTheSameProductReinstalls) {
     }
     EXPECT_NE(second.find("Copied C:\\GAME\\GAME.EXE\r\n"), std::string::npos);
     EXPECT_NE(first, second);
+
+    // A reinstall cancelled halfway leaves the earlier installation whole.
+    qvtest::Snapshot installed = qvtest::snapshotTree(root);
+    next(0);
+    s.cancelAtPoll = s.polls + 8;
+    s.answerYes = true;
+    EXPECT_EQ(panelInstalling(), PANEL_QUIT);
+    EXPECT_EQ(qvtest::snapshotDiff(installed, qvtest::snapshotTree(root)), "");
 }
 
 // The roll-back removes what the installation made in this process, with

@@ -827,6 +827,21 @@ const Fault kFaults[] = {
              "install.dat/COLOR.PAL: the installer's boxes draw their text in palette entry 1 on "
              "entry 1, a contrast of 1.0:1 (3.2:1 asked, 4.5:1 needed): the palette makes them "
              "unreadable; give it colours nearer to the ones asked for"};
+    {"RegistryNameThatIsNoKeyLevel",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "Company=", "Company=Quorvale\\..\\Microsoft");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "[Registry Settings] Company \"Quorvale\\..\\Microsoft\" cannot "
+                              "name a registry key (it holds a \"\\\"): setup refuses the script "
+                              "and installs nothing"};
+     }},
+    {"DefaultDirectoryNoProductMayHold",
+     [](Cd& c) {
+         int l = Cd::replace(c.ini(), "DefaultDirectory=", "DefaultDirectory=\\WINDOWS\\QV");
+         return std::vector<std::string>{
+             Cd::at(INI, l) + "[Install] DefaultDirectory \"\\WINDOWS\\QV\" cannot hold the "
+                              "product (it is the Windows folder, lies in it or holds it): setup "
+                              "refuses it on Next and the player must type another folder"};
      }},
     {"ExecutableDiffersBetweenTheTwoFiles",
      [](Cd& c) {

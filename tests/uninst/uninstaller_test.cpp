@@ -348,6 +348,7 @@ TEST_F(UninstallerTest, LogsInPlacesNoProductHasAreRefused) {
     const char* logs[] = {
         "C:\\WINDOWS\\SYSTEM\\uninst.log",
         "C:\\WINDOWS\\Start Menu\\Programs\\Demo\\uninst.log",
+        "D:\\GAME\\uninst.log", // the CD
         "C:\\uninst.log",
         "C:\\WINDOWS\\..\\uninst.log",
         "C:\\GAMES\\LINKED\\uninst.log",
@@ -366,6 +367,31 @@ TEST_F(UninstallerTest, LogsInPlacesNoProductHasAreRefused) {
         EXPECT_EQ(uninstRun(dos, yes, &r), UNINST_BADLOG) << dos << "\n" << problems(r);
         EXPECT_EQ(qvtest::readWhole(dir / "victim.txt"), "keep") << dos;
     }
+}
+
+TEST_F(UninstallerTest, FilesKeptAsideGoBackOnceTheProductsCopyIsGone) {
+    writeFile(game / "README.TXT", "the product's");
+    writeFile(game / ".qvkept" / "README.TXT", "the user's");
+    writeFile(c / "WINDOWS" / "WIN.INI", "system");
+    writeFile(game / ".qvkept" / "WINDOWS" / "WIN.INI", "planted");
+    writeLog("MadeDir C:\\GAMES\\DEMO\\.qvkept\r\n"
+             "KeptFile C:\\GAMES\\DEMO\\README.TXT\r\n"
+             "Copied C:\\GAMES\\DEMO\\README.TXT\r\n"
+             "KeptFile C:\\GAMES\\DEMO\\GONE.TXT\r\n"
+             "KeptFile C:\\WINDOWS\\WIN.INI\r\n"
+             "KeptFile C:\\GAMES\\DEMO\\.qvkept\\README.TXT\r\n");
+    UninstReport r;
+    EXPECT_EQ(run(&r), UNINST_PROBLEMS) << problems(r);
+    EXPECT_EQ(qvtest::readWhole(game / "README.TXT"), "the user's");
+    EXPECT_EQ(qvtest::readWhole(c / "WINDOWS" / "WIN.INI"), "system");
+    EXPECT_EQ(problems(r),
+              "Refused C:\\WINDOWS\\WIN.INI: outside the product's folder\n"
+              "Refused C:\\GAMES\\DEMO\\.qvkept\\README.TXT: its kept copy has no place in the "
+              "product's folder\n"
+              "Could not put back C:\\GAMES\\DEMO\\GONE.TXT: its kept copy "
+              "C:\\GAMES\\DEMO\\.qvkept\\GONE.TXT is gone\n"
+              "Could not remove C:\\GAMES\\DEMO\\.qvkept: the folder is not empty\n");
+    EXPECT_FALSE(fs::exists(game / "uninst.log"));
 }
 
 TEST_F(UninstallerTest, NoMeansNothingIsTouched) {

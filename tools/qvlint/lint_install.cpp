@@ -30,6 +30,7 @@
 #include "lib/host/host.h"
 #include "tools/qvlint/lint_internal.h"
 #include "tools/qvlint/names.h"
+#include "tools/qvuninst/places.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -527,6 +528,37 @@ void checkPlaceholders(LintContext& c) {
     }
 }
 
+// The [Registry Settings] names that become registry key levels: setup
+// refuses a script with one it cannot use (checkRegistryNames).
+void checkRegistryNamesOfScript(LintContext& c) {
+    const IniModel& m = c.script;
+    for (const char* key : {"Company", "Title", "Executable", "Version"}) {
+        std::string v = scriptValue("Registry Settings", key);
+        std::string why = v.empty() ? "" : placeRegistryName(v);
+        if (why.empty()) continue;
+        c.report->add(m.file, m.lineOf("Registry Settings", key),
+                      lintKeyName("Registry Settings", key) + " " + lintQuote(v) +
+                          " cannot name a registry key (" + why +
+                          "): setup refuses the script and installs nothing");
+    }
+}
+
+// The folder setup offers first must be one a product may lie in (setup
+// refuses the others on Next); a text without a drive is taken on drive C.
+void checkDefaultDirectory(LintContext& c) {
+    const IniModel& m = c.script;
+    std::string dir = scriptValue("Install", "DefaultDirectory");
+    std::string text = dir.size() > 1 && dir[1] == ':'       ? dir
+                       : !dir.empty() && host_is_sep(dir[0]) ? "C:" + dir
+                                                             : "C:\\" + dir;
+    std::string dos, native, why;
+    if (placeProductFolder(text, nullptr, &dos, &native, &why)) return;
+    c.report->add(m.file, m.lineOf("Install", "DefaultDirectory"),
+                  lintKeyName("Install", "DefaultDirectory") + " " + lintQuote(dir) +
+                      " cannot hold the product (" + why +
+                      "): setup refuses it on Next and the player must type another folder");
+}
+
 void checkInstalled(LintContext& c) {
     const IniModel& m = c.script;
     std::string ereg = scriptValue("Shortcuts", "Ereg");
@@ -752,6 +784,8 @@ void lintInstallScript(LintContext& c) {
         else if (k.kind == SV_TEXTFILE)
             checkTextFile(c, k);
     checkProgressBar(c);
+    checkRegistryNamesOfScript(c);
+    checkDefaultDirectory(c);
     checkInstalled(c);
     checkEndPrograms(c);
     checkStrings(c);

@@ -141,6 +141,9 @@ TEST_F(InstallPanel, TheFinishTextCountsTheItemsNotInstalled) {
         char message[1024];
         finishMessage(k.failed, message, sizeof message);
         EXPECT_STREQ(message, k.shown);
+    }
+}
+
 TEST_F(InstallPanel, RefusedFolderAndTheUsersFilesAreAskedAbout) {
     // C:\WINDOWS is refused in a box; C:\MINE holds the user's README.TXT,
     // which the type would replace: No stays on the panel, Yes goes on.

@@ -827,6 +827,7 @@ const Fault kFaults[] = {
              "install.dat/COLOR.PAL: the installer's boxes draw their text in palette entry 1 on "
              "entry 1, a contrast of 1.0:1 (3.2:1 asked, 4.5:1 needed): the palette makes them "
              "unreadable; give it colours nearer to the ones asked for"};
+     }},
     {"RegistryNameThatIsNoKeyLevel",
      [](Cd& c) {
          int l = Cd::replace(c.ini(), "Company=", "Company=Quorvale\\..\\Microsoft");

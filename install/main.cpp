@@ -196,15 +196,10 @@ void doInstall() {
 // releases it when setup ends, however it ends. False, after the message
 // naming the product, when another setup holds it.
 bool takeProductLock(bool console) {
-    const char* title = nullptr;
-    for (const char* section : {"Registry Settings", "Install"}) {
-        char* t = nullptr;
-        if (cfgGetString(&settings, section, "Title", &t) && t && *t) {
-            title = t;
-            break;
-        }
-    }
-    if (!title) return true; // nothing to tell two products apart by
+    char* title = nullptr;
+    if (!cfgGetString(&settings, "Registry Settings", "Title", &title) || !title || !*title)
+        if (!cfgGetString(&settings, "Install", "Title", &title) || !title || !*title)
+            return true; // nothing to tell two products apart by
     std::string name = "setup.product.";
     for (const char* p = title; *p; p++)
         name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));

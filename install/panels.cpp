@@ -81,6 +81,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "install/instsys.h"
@@ -231,18 +232,21 @@ int replaceAnswer = -1;
 
 // The files an earlier installation of this product into the destination
 // copied (a reinstall), resolved.
-std::vector<std::string> ownFiles;
+std::unordered_set<std::string> ownFiles; // resolved host paths
 
 bool isOwnFile(const std::string& native) {
-    for (const std::string& f : ownFiles)
-        if (uninstPathInside(f, native, 1) && uninstPathInside(native, f, 1)) return true;
-    return false;
+    return ownFiles.count(native) != 0; // both resolved the same way (places.h)
 }
 
 // The folder's uninstall log, when there is one: another product's refuses
 // the folder; this product's makes the installation a reinstall over it.
 bool judgeFolderLog(const std::string& folder) {
     ownFiles.clear();
+    // What a run killed halfway copied is taken over by this run's log.
+    for (const std::string& dos : uninstStaleCopies()) {
+        std::string native, why;
+        if (uninstPlaceOf(dos, &native, &why)) ownFiles.insert(native);
+    }
     char path[kPathSize];
     if (!joinPath(path, sizeof path, folder.c_str(), "uninst.log") || !host_exists(path))
         return true;
@@ -265,8 +269,7 @@ bool judgeFolderLog(const std::string& folder) {
     }
     for (const UlogEntry& e : log.entries) {
         std::string native;
-        if (e.kind == ULOG_COPIED && uninstPlaceOf(e.path, &native, &why))
-            ownFiles.push_back(native);
+        if (e.kind == ULOG_COPIED && uninstPlaceOf(e.path, &native, &why)) ownFiles.insert(native);
     }
     return true;
 }

@@ -383,7 +383,7 @@ void finishMessage(int failed, char* message, size_t size) {
     // language over the installer's English).
     const char* many =
         getStringOr("ErrNotInstalled", "%d items could not be installed.\nThe messages shown "
-                                    "during the installation name them.");
+                                       "during the installation name them.");
     const char* one = std::strcmp(getStringOr("ErrNotInstalled", ""), "") != 0
                           ? many
                           : "1 item could not be installed.\nThe message shown during the "

@@ -39,6 +39,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "install/instutil.h"
 #include "install/settings.h"
@@ -50,7 +51,7 @@
 namespace {
 
 FILE* fp;
-size_t bytes; // written to fp so far
+size_t bytes;             // written to fp so far
 std::string earlier;      // the log this run's replaces in the destination
 bool mergeEarlier = true; // its entries go ahead of this run's when it closes
 char tempPath[UNINST_PATH_SIZE];
@@ -161,7 +162,54 @@ void mergeEarlierEntries() {
         instDebugPrintf("Couldn't take over the earlier log's entries\n");
 }
 
+// A cancelled reinstall: takes out of the closed temporary log the entries
+// the earlier log also has (its files copied again over themselves, its
+// folders and keys), so the roll-back removes only what this run alone made
+// and the earlier installation stays whole.
+void dropEarlierEntries() {
+    std::string lines = entriesOf(earlier);
+    if (lines.empty()) return;
+    std::set<std::string> theirs;
+    for (size_t p = 0, e; (e = lines.find(kLineEnd, p)) != std::string::npos; p = e + 2)
+        theirs.insert(lines.substr(p, e - p));
+    std::string text = readAll(tempPath), kept;
+    const std::string begin = std::string("-- Log Begin --") + kLineEnd;
+    size_t at = text.find(begin);
+    if (at == std::string::npos) return;
+    kept = text.substr(0, at + begin.size());
+    size_t p = at + begin.size();
+    for (size_t e; (e = text.find(kLineEnd, p)) != std::string::npos; p = e + 2)
+        if (!theirs.count(text.substr(p, e - p))) kept += text.substr(p, e + 2 - p);
+    kept += text.substr(p);
+    if (host_write_file(tempPath, kept.data(), kept.size()) != HOST_OK)
+        instDebugPrintf("Couldn't leave the earlier log's entries out\n");
+}
+
 } // namespace
+
+std::vector<std::string> uninstStaleCopies(void) {
+    std::vector<std::string> copies;
+    for (int slot = 0; slot < kTempSlots; slot++) {
+        char lockName[32], path[32];
+        if (slot == 0) {
+            snprintf(lockName, sizeof lockName, "uninst.log");
+            snprintf(path, sizeof path, "C:\\uninst.log");
+        } else {
+            snprintf(lockName, sizeof lockName, "uninst.log.%d", slot + 1);
+            snprintf(path, sizeof path, "C:\\uninst%d.log", slot + 1);
+        }
+        if (fp && std::strcmp(path, tempPath) == 0) continue; // this run's own
+        int h = host_lock_named(lockName);
+        if (h == VIDEO_EEXIST) continue; // a running installer's
+        if (h >= 0) host_unlock_named(h);
+        std::string lines = entriesOf(readAll(path));
+        const std::string copied = "Copied ";
+        for (size_t p = 0, e; (e = lines.find(kLineEnd, p)) != std::string::npos; p = e + 2)
+            if (lines.compare(p, copied.size(), copied) == 0)
+                copies.push_back(lines.substr(p + copied.size(), e - p - copied.size()));
+    }
+    return copies;
+}
 
 const char* uninstTempPath(void) {
     return tempPath;
@@ -264,7 +312,10 @@ int uninstClose(void) {
     writeLine(kEndLine);
     fclose(fp);
     fp = nullptr;
-    if (mergeEarlier) mergeEarlierEntries();
+    if (mergeEarlier)
+        mergeEarlierEntries();
+    else
+        dropEarlierEntries();
     if (!finalPath[0] || !moveFile(tempPath, finalPath))
         showStringBox("ErrMovingUninst", finalPath);
     host_unlock_named(tempLock);

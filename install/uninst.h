@@ -35,6 +35,9 @@
 // Results: 1 for success, 0 for failure, unless a comment says otherwise.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <cstddef>
 
 #include "tools/qvuninst/uninstlog.h"
@@ -72,11 +75,18 @@ int uninstLogEntry(const char* format, ...)
 
 // A cancelled run: uninstClose does not take over the entries of the log it
 // replaces in the destination (an earlier installation into the same
-// folder), so the roll-back removes only what this run made.
+// folder), and leaves out of this run's log what the earlier log also names
+// (files copied again over themselves), so the roll-back removes only what
+// this run alone made.
 void uninstKeepEarlierApart(void);
 // Puts that earlier log back in the destination after the roll-back removed
 // this run's. 1 when done or nothing to do.
 int uninstRestoreEarlier(void);
+
+// The DOS paths of the files that temporary logs left by runs that ended
+// early (killed: no lock holds them) name as copied; the next run takes
+// those logs over (uninstCreate), so their files are its own.
+std::vector<std::string> uninstStaleCopies(void);
 
 // 1 while a log is open (entries are written), 0 otherwise.
 int uninstIsOpen(void);

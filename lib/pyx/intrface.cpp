@@ -166,7 +166,8 @@ int win_msg(const char* text, int x, int y, int color) {
     while (host_box_answer(PYX95_title, HOST_MB_OK) == 0) {
         const int code = get_input();
         if (code == INPUT_KEY_ESC || code == INPUT_KEY_ENTER || code == INPUT_KEY_SPACE ||
-            code == INPUT_KEY_CLOSE) break;
+            code == INPUT_KEY_CLOSE)
+            break;
     }
     win_delete(id);
     host_box_answered(PYX95_title, text, HOST_ID_OK);

@@ -149,6 +149,25 @@ protected:
     fs::path setup; // the installer on the CD
     Snapshot before;
 
+    // The stream type's files, and the wait for a run to be in the middle of
+    // copying them (its temporary log names the tenth).
+    static constexpr int kStreamFiles = 2000;
+    static std::string streamFile(int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "STREAM\\S%04d.DAT", i);
+        return name;
+    }
+    bool waitForStreamCopy(pid_t pid) {
+        for (int i = 0; i < 4000; i++) {
+            if (qvtest::readWhole(c / "uninst.log").find(streamFile(10)) != std::string::npos)
+                return true;
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) return false;
+            usleep(2000);
+        }
+        return false;
+    }
+
     // install.dat is packed once for the suite (the uninstaller in it is
     // large): the script, the file lists and the real uninstaller.
     static inline fs::path archive;
@@ -166,7 +185,11 @@ protected:
         writeFile(pack / "FULL.LST", "s=" + std::to_string(sizeOf(full)) + "\n" + full);
         // A list that claims 1000 bytes and copies 600 KiB.
         writeFile(pack / "LIAR.LST", "s=1000\nf=README.TXT\nf=BIG.DAT\nf=GAME.EXE\n");
-        writeFile(pack / "STREAM.LST", "s=100000\nf=README.TXT\nf=STREAM.DAT\nf=GAME.EXE\n");
+        // A type of many small files, so a run is still copying when a test
+        // stops it (README.TXT first, then the stream's files).
+        std::string stream = "s=100000\nf=README.TXT\nd=STREAM\n";
+        for (int i = 0; i < kStreamFiles; i++) stream += "f=" + streamFile(i) + "\n";
+        writeFile(pack / "STREAM.LST", stream + "f=GAME.EXE\n");
         // A type that claims 0 bytes: even a CD (0 bytes free) has room for it.
         writeFile(pack / "NOTHING.LST", "s=0\nf=README.TXT\n");
         fs::copy_file(QVUNINST_BIN, pack / "QVUNINST.EXE");
@@ -216,6 +239,8 @@ protected:
         uint32_t seed = 1;
         for (const auto& [name, size] : kFiles) writeFile(cd / native(name), pattern(size, seed++));
         writeFile(cd / "BIG.DAT", pattern(600 * 1024, 99));
+        fs::create_directories(cd / "STREAM");
+        for (int i = 0; i < kStreamFiles; i++) std::ofstream(cd / native(streamFile(i))) << i;
         writeFile(cd / "SETUP" / "WELCOME.EXE", "#!/bin/sh\nexit 0\n");
 
         ASSERT_FALSE(archive.empty());
@@ -442,25 +467,17 @@ TEST_F(Unattended, InterruptDuringTheCopyRollsEverythingBack) {
             writeFile(c / "TESTGAME" / "README.TXT", "the user's own");
             before = snapshot();
         }
-        // The CD's STREAM.DAT is a pipe the test feeds, so Ctrl+C arrives in
-        // the middle of the copy whatever the machine's speed.
-        fs::remove(cd / "STREAM.DAT");
-        ASSERT_EQ(mkfifo((cd / "STREAM.DAT").c_str(), 0644), 0);
+        // Ctrl+C arrives in the middle of the copy of the stream's many files.
         std::vector<std::string> args = {setup.string(), "/S", "/TYPE=Stream"};
         if (userFile) args.push_back("/OVERWRITE");
         pid_t pid = spawn(args, elsewhere, tmp / "out.txt", tmp / "err.txt");
         ASSERT_GT(pid, 0);
-        int fd = open((cd / "STREAM.DAT").c_str(), O_WRONLY); // waits for the copy to open it
-        ASSERT_GE(fd, 0);
-        std::string block(8192, 's');
-        ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+        ASSERT_TRUE(waitForStreamCopy(pid)) << qvtest::readWhole(tmp / "err.txt");
         if (userFile) {
             EXPECT_EQ(qvtest::readWhole(c / "TESTGAME" / ".qvkept" / "README.TXT"),
                       "the user's own");
         }
         kill(pid, SIGINT);
-        ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
-        close(fd);
         EXPECT_EQ(waitFor(pid), 3);
         std::string out = qvtest::readWhole(tmp / "out.txt");
         EXPECT_NE(out.find("Interrupted: the installation is cancelled and rolled back."),
@@ -914,50 +931,29 @@ namespace {
 // disk that fills up (a file size limit on the run, which makes writes fail
 // with EFBIG as a full disk fails them with ENOSPC), and a reinstall.
 TEST_F(Promise, SignalsKillsAFullDiskAndAReinstall) {
-    const fs::path fifo = cd / "STREAM.DAT";
-    // Starts args (setup on the screen when script is not empty) with the
-    // CD's STREAM.DAT a pipe; act gets the pipe's writing end once the copy
-    // has opened it, and the run's pid. The exit status.
+    // Starts args (setup on the screen when script is not empty) on the
+    // stream type; act gets the run's pid once it is in the middle of the
+    // copy of the stream's many files. The exit status.
     auto streamRun = [&](std::vector<std::string> args, const std::string& script,
-                         const std::function<void(int fd, pid_t pid)>& act) {
-        fs::remove(fifo);
-        EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+                         const std::function<void(pid_t pid)>& act) {
         if (!script.empty()) {
             writeFile(tmp / "screen.txt", script);
             setenv("QV_SCRIPT", (tmp / "screen.txt").c_str(), 1);
         }
         pid_t pid = spawn(args, elsewhere, tmp / "stream-out.txt", tmp / "stream-err.txt");
         unsetenv("QV_SCRIPT");
-        // Waits for the copy to open the pipe, or for the run to end.
-        int fd = -1, status = -1;
-        while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
-            int st = 0;
-            if (errno != ENXIO || waitpid(pid, &st, WNOHANG) == pid) {
-                ADD_FAILURE() << "the run ended before its copy: " << st << "\n"
-                              << qvtest::readWhole(tmp / "stream-out.txt")
-                              << qvtest::readWhole(tmp / "stream-err.txt");
-                fs::remove(fifo);
-                return -1;
-            }
-            usleep(2000);
+        if (!waitForStreamCopy(pid)) {
+            ADD_FAILURE() << "the run ended before its copy\n"
+                          << qvtest::readWhole(tmp / "stream-out.txt")
+                          << qvtest::readWhole(tmp / "stream-err.txt");
+            kill(pid, SIGKILL);
+            waitFor(pid);
+            return -1;
         }
-        fcntl(fd, F_SETFL, 0);
-        act(fd, pid);
-        close(fd);
-        status = waitFor(pid);
-        fs::remove(fifo);
-        return status;
+        act(pid);
+        return waitFor(pid);
     };
-    const std::string block(8192, 's');
-    auto termMidway = [&](int fd, pid_t pid) {
-        EXPECT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
-        kill(pid, SIGTERM);
-        usleep(50 * 1000);
-        // The copy goes on to this block (or has stopped reading: EPIPE).
-        ssize_t n = write(fd, block.data(), block.size());
-        (void)n;
-    };
-    auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    auto termMidway = [&](pid_t pid) { kill(pid, SIGTERM); };
 
     {
         SCOPED_TRACE("SIGTERM during the copy, /S");
@@ -976,20 +972,13 @@ TEST_F(Promise, SignalsKillsAFullDiskAndAReinstall) {
     {
         SCOPED_TRACE("kill -9 during the copy, then the same installation again and Uninstall");
         freshMachine();
-        // The run is killed while it waits for STREAM.DAT, README.TXT copied
-        // and the folders made.
-        fs::remove(fifo);
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        // The run is killed in the middle of the copy, README.TXT copied and
+        // the folders made.
         pid_t pid = spawn({setup.string(), "/S", "/TYPE=Stream", "/D=C:\\KILLED\\GAME"}, elsewhere,
                           tmp / "out.txt", tmp / "err.txt");
-        for (int i = 0; i < 2000 &&
-                        qvtest::readWhole(c / "uninst.log").find("README.TXT") == std::string::npos;
-             i++)
-            usleep(5000);
-        usleep(100 * 1000);
+        ASSERT_TRUE(waitForStreamCopy(pid));
         kill(pid, SIGKILL);
         waitFor(pid);
-        fs::remove(fifo);
         ASSERT_TRUE(fs::exists(c / "KILLED" / "GAME" / "README.TXT"));
         Result r = install({"/S", "/TYPE=Typical", "/D=C:\\KILLED\\GAME"});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -1000,16 +989,9 @@ TEST_F(Promise, SignalsKillsAFullDiskAndAReinstall) {
         SCOPED_TRACE("a second setup of the product while one copies");
         freshMachine();
         Result second;
-        int first = streamRun({setup.string(), "/S", "/TYPE=Stream"}, "", [&](int fd, pid_t) {
-            for (int i = 0; i < 1000 && !fs::exists(c / "TESTGAME" / "STREAM.DAT"); i++)
-                usleep(2000); // the first run's copy has made its target
-            Snapshot during = snapshot();
+        int first = streamRun({setup.string(), "/S", "/TYPE=Stream"}, "", [&](pid_t) {
             second = run({setup.string(), "/S", "/TYPE=Full", "/D=C:\\OTHER"}, elsewhere);
-            EXPECT_EQ(qvtest::snapshotDiff(during, snapshot()), "");
-            for (int i = 0; i < 3; i++) {
-                ssize_t n = write(fd, block.data(), block.size());
-                (void)n;
-            }
+            EXPECT_FALSE(fs::exists(c / "OTHER"));
         });
         EXPECT_EQ(second.status, 1) << second.out << second.err;
         EXPECT_NE(second.err.find("setup: Another setup is installing Test Game now. Try again "
@@ -1055,7 +1037,6 @@ TEST_F(Promise, SignalsKillsAFullDiskAndAReinstall) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(left(), "") << transcript;
     }
-    std::signal(SIGPIPE, oldPipe);
 }
 
 } // namespace

@@ -224,9 +224,9 @@ TEST_F(Qvcd, PublishersWalkFromQvcdNewToACleanCd) {
     EXPECT_EQ(built.err, "");
     EXPECT_NE(built.out.find("COLOR.PAL: from the 3 picture(s)"), std::string::npos) << built.out;
     // The designer's picture of where the panels sit over the background.
-    Outcome guides = run("QV_ROOT='" + (dir / "groot").string() + "' QV_VIDEO=headless '" +
-                         (build() / "tools/qvscreen/qvscreen").string() +
-                         "' --guides cd guides.png");
+    Outcome guides =
+        run("QV_ROOT='" + (dir / "groot").string() + "' QV_VIDEO=headless '" +
+            (build() / "tools/qvscreen/qvscreen").string() + "' --guides cd guides.png");
     EXPECT_EQ(guides.code, 0) << guides.err;
     EXPECT_EQ(qvtest::readWhole(dir / "guides.png").substr(1, 3), "PNG");
     Outcome listed = run(tool("qvdat") + " list cd/AUTORUN.DAT");

@@ -972,15 +972,25 @@ TEST_F(Promise, SignalsKillsAFullDiskAndAReinstall) {
     {
         SCOPED_TRACE("kill -9 during the copy, then the same installation again and Uninstall");
         freshMachine();
-        // The run is killed in the middle of the copy, README.TXT copied and
-        // the folders made.
-        pid_t pid = spawn({setup.string(), "/S", "/TYPE=Stream", "/D=C:\\KILLED\\GAME"}, elsewhere,
-                          tmp / "out.txt", tmp / "err.txt");
-        ASSERT_TRUE(waitForStreamCopy(pid));
+        // The run is killed halfway through the copy, at a point where no
+        // file is being written: on the screen, the box saying that a file
+        // the list names is missing from the CD waits for the player.
+        const fs::path gone = cd / native(streamFile(12));
+        fs::rename(gone, tmp / "S0012.DAT");
+        writeFile(tmp / "screen.txt", next(3) + "wait 1000000\n");
+        setenv("QV_SCRIPT", (tmp / "screen.txt").c_str(), 1);
+        pid_t pid = spawn({setup.string()}, elsewhere, tmp / "out.txt", tmp / "err.txt");
+        unsetenv("QV_SCRIPT");
+        for (int i = 0; i < 4000 && qvtest::readWhole(c / "uninst.log").find(streamFile(11)) ==
+                                        std::string::npos;
+             i++)
+            usleep(2000);
+        usleep(300 * 1000); // into the box's wait
         kill(pid, SIGKILL);
         waitFor(pid);
-        ASSERT_TRUE(fs::exists(c / "KILLED" / "GAME" / "README.TXT"));
-        Result r = install({"/S", "/TYPE=Typical", "/D=C:\\KILLED\\GAME"});
+        fs::rename(tmp / "S0012.DAT", gone);
+        ASSERT_TRUE(fs::exists(c / "TESTGAME" / "README.TXT"));
+        Result r = install({"/S", "/TYPE=Typical"});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(uninstall(), 0);
         EXPECT_EQ(left(), "");

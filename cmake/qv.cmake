@@ -65,7 +65,7 @@ function(qv_add_subdirs dir)
   endforeach()
 endfunction()
 
-# qv_add_test(NAME SOURCES... LIBS libs...)
+# qv_add_test(NAME SOURCES... LIBS libs... [TIMEOUT seconds])
 # A GoogleTest program registered with CTest. Tests run with their folder as
 # the working directory so fixtures can be named relative to it.
 #
@@ -77,7 +77,7 @@ endfunction()
 # build). QV_PCH is off by default under a compiler launcher: ccache does not
 # cache a compilation that uses precompiled headers unless told to.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT TARGET qv_test_env)
     add_library(qv_test_env OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_env.cpp)
     target_link_libraries(qv_test_env PRIVATE GTest::gtest GTest::gmock)
@@ -102,7 +102,14 @@ function(qv_add_test name)
       target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
     endif()
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  if(T_TIMEOUT)
+    # A program of long end-to-end tests: its own limit, and started first
+    # (a high cost) so the rest of the suite runs beside it.
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} COST 1000)
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCES... LIBS libs...)

@@ -60,27 +60,39 @@ int tempLock = -1; // the named lock that keeps tempPath this run's
 
 constexpr int kTempSlots = 16;
 
+// A temporary log's slot: its path and the name of the lock that keeps it
+// one run's (C:\uninst.log with "uninst.log", else C:\uninstN.log with
+// "uninst.log.N").
+struct TempSlot {
+    char path[32];
+    char lock[32];
+};
+TempSlot tempSlot(int slot) {
+    TempSlot t;
+    if (slot == 0) {
+        snprintf(t.path, sizeof t.path, "C:\\uninst.log");
+        snprintf(t.lock, sizeof t.lock, "uninst.log");
+    } else {
+        snprintf(t.path, sizeof t.path, "C:\\uninst%d.log", slot + 1);
+        snprintf(t.lock, sizeof t.lock, "uninst.log.%d", slot + 1);
+    }
+    return t;
+}
+
 // Takes the first free temporary log: C:\uninst.log, else C:\uninstN.log.
 void chooseTempPath() {
     host_unlock_named(tempLock);
     tempLock = -1;
     for (int slot = 0; slot < kTempSlots; slot++) {
-        char lockName[32];
-        if (slot == 0)
-            snprintf(lockName, sizeof lockName, "uninst.log");
-        else
-            snprintf(lockName, sizeof lockName, "uninst.log.%d", slot + 1);
-        int h = host_lock_named(lockName);
+        TempSlot t = tempSlot(slot);
+        int h = host_lock_named(t.lock);
         if (h == VIDEO_EEXIST) continue; // another installer's
         if (h < 0) break;                // no locks here: the fixed place
         tempLock = h;
-        if (slot > 0) {
-            snprintf(tempPath, sizeof tempPath, "C:\\uninst%d.log", slot + 1);
-            return;
-        }
-        break;
+        snprintf(tempPath, sizeof tempPath, "%s", t.path);
+        return;
     }
-    snprintf(tempPath, sizeof tempPath, "C:\\%s", "uninst.log");
+    snprintf(tempPath, sizeof tempPath, "%s", tempSlot(0).path);
 }
 
 constexpr const char* kLineEnd = "\r\n";
@@ -111,8 +123,8 @@ std::string readAll(const char* dos) {
 // and the temporary log of a run that ended early (no lock holds it any
 // more). So what those runs made is removed by this run's Uninstall. A log
 // cut short loses its unfinished last line; a damaged one gives nothing.
-std::string entriesOf(std::string text) {
-    std::string out;
+std::vector<std::string> entriesOf(std::string text) {
+    std::vector<std::string> out;
     if (text.empty()) return out;
     if (text.find("-- Log End--") == std::string::npos) {
         size_t eol = text.rfind('\n');
@@ -129,37 +141,58 @@ std::string entriesOf(std::string text) {
         if (e.kind == ULOG_ADDEDREGKEY && e.path.empty()) continue;
         std::string line = std::string(ulog_keyword(e.kind)) + " " +
                            (e.kind == ULOG_ADDEDREGKEY ? "\\\\HKEY_LOCAL_MACHINE\\" : "") + e.path;
-        if (line.size() < UNINST_ENTRY_SIZE) out += line + kLineEnd;
+        if (line.size() < UNINST_ENTRY_SIZE) out.push_back(std::move(line));
     }
     return out;
 }
 
 void adoptEntries(const std::string& text) {
-    std::string lines = entriesOf(text);
-    if (!lines.empty()) fputs(lines.c_str(), fp);
+    for (const std::string& line : entriesOf(text)) writeLine(line.c_str());
+}
+
+// The closed temporary log in three parts: up to its begin line, its lines
+// after it (without their line ends), and what follows the last line end.
+// False when it has no begin line.
+struct LogText {
+    std::string head;
+    std::vector<std::string> body;
+    std::string tail;
+};
+bool readTempLog(LogText* t) {
+    std::string text = readAll(tempPath);
+    const std::string begin = std::string("-- Log Begin --") + kLineEnd;
+    size_t p = text.find(begin);
+    if (p == std::string::npos) return false;
+    p += begin.size();
+    t->head = text.substr(0, p);
+    for (size_t e; (e = text.find(kLineEnd, p)) != std::string::npos; p = e + 2)
+        t->body.push_back(text.substr(p, e - p));
+    t->tail = text.substr(p);
+    return true;
+}
+
+// Writes head, then lines, then the tail back over the temporary log.
+void writeTempLog(const LogText& t, const std::vector<std::string>& lines, const char* what) {
+    std::string text = t.head;
+    for (const std::string& line : lines) text += line + kLineEnd;
+    text += t.tail;
+    if (host_write_file(tempPath, text.data(), text.size()) != HOST_OK)
+        instDebugPrintf("Couldn't %s\n", what);
 }
 
 // Puts the earlier log's entries ahead of this run's in the closed
-// temporary log.
+// temporary log. An entry this run logged again (a file copied once more)
+// is written once, where this run put it.
 void mergeEarlierEntries() {
-    std::string lines = entriesOf(earlier);
-    if (lines.empty()) return;
-    std::string text = readAll(tempPath);
-    const std::string begin = std::string("-- Log Begin --") + kLineEnd;
-    size_t at = text.find(begin);
-    if (at == std::string::npos) return;
-    // An entry this run logged again (a file copied once more) is written
-    // once, where this run put it.
-    std::set<std::string> own;
-    for (size_t p = at + begin.size(), e; (e = text.find(kLineEnd, p)) != std::string::npos;
-         p = e + 2)
-        own.insert(text.substr(p, e - p));
-    std::string fresh;
-    for (size_t p = 0, e; (e = lines.find(kLineEnd, p)) != std::string::npos; p = e + 2)
-        if (own.insert(lines.substr(p, e - p)).second) fresh += lines.substr(p, e + 2 - p);
-    text.insert(at + begin.size(), fresh);
-    if (host_write_file(tempPath, text.data(), text.size()) != HOST_OK)
-        instDebugPrintf("Couldn't take over the earlier log's entries\n");
+    std::vector<std::string> theirs = entriesOf(earlier);
+    LogText t;
+    if (theirs.empty() || !readTempLog(&t)) return;
+    std::set<std::string> own(t.body.begin(), t.body.end());
+    std::vector<std::string> lines;
+    for (std::string& line : theirs)
+        if (own.insert(line).second) lines.push_back(std::move(line));
+    lines.insert(lines.end(), t.body.begin(), t.body.end());
+    writeTempLog(t, lines, "take over the earlier log's entries");
 }
 
 // A cancelled reinstall: takes out of the closed temporary log the entries
@@ -167,22 +200,14 @@ void mergeEarlierEntries() {
 // folders and keys), so the roll-back removes only what this run alone made
 // and the earlier installation stays whole.
 void dropEarlierEntries() {
-    std::string lines = entriesOf(earlier);
-    if (lines.empty()) return;
-    std::set<std::string> theirs;
-    for (size_t p = 0, e; (e = lines.find(kLineEnd, p)) != std::string::npos; p = e + 2)
-        theirs.insert(lines.substr(p, e - p));
-    std::string text = readAll(tempPath), kept;
-    const std::string begin = std::string("-- Log Begin --") + kLineEnd;
-    size_t at = text.find(begin);
-    if (at == std::string::npos) return;
-    kept = text.substr(0, at + begin.size());
-    size_t p = at + begin.size();
-    for (size_t e; (e = text.find(kLineEnd, p)) != std::string::npos; p = e + 2)
-        if (!theirs.count(text.substr(p, e - p))) kept += text.substr(p, e + 2 - p);
-    kept += text.substr(p);
-    if (host_write_file(tempPath, kept.data(), kept.size()) != HOST_OK)
-        instDebugPrintf("Couldn't leave the earlier log's entries out\n");
+    std::vector<std::string> earlierLines = entriesOf(earlier);
+    LogText t;
+    if (earlierLines.empty() || !readTempLog(&t)) return;
+    std::set<std::string> theirs(earlierLines.begin(), earlierLines.end());
+    std::vector<std::string> lines;
+    for (const std::string& line : t.body)
+        if (!theirs.count(line)) lines.push_back(line);
+    writeTempLog(t, lines, "leave the earlier log's entries out");
 }
 
 } // namespace
@@ -190,23 +215,15 @@ void dropEarlierEntries() {
 std::vector<std::string> uninstStaleCopies(void) {
     std::vector<std::string> copies;
     for (int slot = 0; slot < kTempSlots; slot++) {
-        char lockName[32], path[32];
-        if (slot == 0) {
-            snprintf(lockName, sizeof lockName, "uninst.log");
-            snprintf(path, sizeof path, "C:\\uninst.log");
-        } else {
-            snprintf(lockName, sizeof lockName, "uninst.log.%d", slot + 1);
-            snprintf(path, sizeof path, "C:\\uninst%d.log", slot + 1);
-        }
-        if (fp && std::strcmp(path, tempPath) == 0) continue; // this run's own
-        int h = host_lock_named(lockName);
+        TempSlot t = tempSlot(slot);
+        if (fp && std::strcmp(t.path, tempPath) == 0) continue; // this run's own
+        int h = host_lock_named(t.lock);
         if (h == VIDEO_EEXIST) continue; // a running installer's
         if (h >= 0) host_unlock_named(h);
-        std::string lines = entriesOf(readAll(path));
         const std::string copied = "Copied ";
-        for (size_t p = 0, e; (e = lines.find(kLineEnd, p)) != std::string::npos; p = e + 2)
-            if (lines.compare(p, copied.size(), copied) == 0)
-                copies.push_back(lines.substr(p + copied.size(), e - p - copied.size()));
+        for (const std::string& line : entriesOf(readAll(t.path)))
+            if (line.compare(0, copied.size(), copied) == 0)
+                copies.push_back(line.substr(copied.size()));
     }
     return copies;
 }

@@ -101,9 +101,8 @@ struct Source {
 };
 struct Target {
     int fd;
-    std::string temp;       // the new file, being written
-    std::string target;     // the name it takes on commit
-    HostFolderStamp before; // its folder before the new file was made
+    std::string temp;   // the new file, being written
+    std::string target; // the name it takes on commit
 };
 std::vector<Source> sources;
 std::vector<Target> targets;
@@ -153,10 +152,9 @@ int host_copy_target(const char* dos, int source) {
         return host_errno_result(EINVAL), HOST_EINVAL;
     int mode = haveSource ? int((s.st_mode & 0666) | 0600) : 0666;
     std::string temp;
-    HostFolderStamp before = host_folder_stamp(p.substr(0, p.rfind('/')));
     int fd = host_temp_beside(p, mode, &temp);
     if (fd < 0) return fd;
-    targets.push_back({fd, temp, p, before});
+    targets.push_back({fd, temp, p});
     return fd;
 }
 
@@ -192,7 +190,6 @@ int host_copy_commit(int target) {
         unlink(done.temp.c_str());
         return host_errno_result(e);
     }
-    host_listing_added(done.target, done.before);
     return HOST_OK;
 }
 

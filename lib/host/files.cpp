@@ -133,9 +133,7 @@ int host_mkdir(const char* dos) {
     std::string p;
     int rc = host_map(dos, p);
     if (rc != HOST_OK) return rc;
-    HostFolderStamp before = host_folder_stamp(p.substr(0, p.rfind('/')));
     if (mkdir(p.c_str(), 0777) != 0) return host_errno_result(errno);
-    host_listing_added(p, before);
     return HOST_OK;
 }
 

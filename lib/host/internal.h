@@ -52,21 +52,6 @@ bool host_resolved_folder(const char* dos, std::string& out);
 // dst's permission bits with src's execute bits added where dst's class may
 // read (files.cpp): a copied program stays runnable, nothing else widens.
 unsigned host_exec_mode(unsigned src, unsigned dst);
-// A folder's identity and modification time (paths.cpp); ok false when it
-// cannot be read.
-struct HostFolderStamp {
-    bool ok = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {};
-};
-HostFolderStamp host_folder_stamp(const std::string& dir);
-// This process has just made the entry at the host path path, and its
-// folder had the stamp before just before: a cached listing of that folder
-// that was current then takes the new name in, so the next lookup without
-// regard to case does not read the whole folder again (paths.cpp). Making
-// many files in one folder then costs no more per file as it fills.
-void host_listing_added(const std::string& path, const HostFolderStamp& before);
 // host_write_file for a host path (files.cpp).
 int host_write_native(const std::string& p, const void* data, size_t size);
 // The host file host_run would start for a program named by a DOS path or a

@@ -719,35 +719,6 @@ static int find_ci(const std::string& dir, const std::string& comp, std::string&
     return 1;
 }
 
-HostFolderStamp host_folder_stamp(const std::string& dir) {
-    HostFolderStamp s;
-    struct stat st;
-    if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return s;
-    s.ok = true, s.dev = st.st_dev, s.ino = st.st_ino, s.mtime = st.st_mtim;
-    return s;
-}
-
-void host_listing_added(const std::string& path, const HostFolderStamp& before) {
-    size_t cut = path.rfind('/');
-    if (!before.ok || cut == std::string::npos || cut + 1 >= path.size()) return;
-    std::string dir = cut == 0 ? "/" : path.substr(0, cut), name = path.substr(cut + 1);
-    auto it = g_listings.find(dir);
-    if (it == g_listings.end()) return;
-    DirListing& l = it->second;
-    if (l.wd >= 0) return; // its notices report the new name
-    struct stat st;
-    // Only a listing that was current before the change, on a file system
-    // whose times tell changes apart (a coarse one reads the folder again).
-    if (l.dev != before.dev || l.ino != before.ino || l.mtime.tv_sec != before.mtime.tv_sec ||
-        l.mtime.tv_nsec != before.mtime.tv_nsec || before.mtime.tv_nsec == 0 ||
-        stat(dir.c_str(), &st) != 0 || st.st_ino != l.ino || st.st_mtim.tv_nsec == 0) {
-        g_listings.erase(it);
-        return;
-    }
-    add_name(l, name);
-    l.mtime = st.st_mtim;
-}
-
 // base (an existing host folder) plus components, each matched without regard
 // to case while it exists.
 static int join_ci(std::string base, const std::vector<std::string>& parts, std::string& out) {
